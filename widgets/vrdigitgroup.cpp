@@ -1,0 +1,336 @@
+#include "vrdigitgroup.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+std::uint64_t Pow10(int n)
+{
+    std::uint64_t p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+// The 15-significant-digit decimal of a finite double: value = mantissa x
+// 10^(exponent - 14), mantissa 0 or exactly 15 digits long.
+struct TDecimal15 {
+    bool negative = false;
+    std::uint64_t mantissa = 0;
+    int exponent = 0;
+};
+
+TDecimal15 Decimal15(double value)
+{
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    TDecimal15 d;
+    const char* p = buf;
+    if (p < res.ptr && *p == '-') {
+        d.negative = true;
+        ++p;
+    }
+    for (; p < res.ptr && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            d.mantissa = d.mantissa * 10 + std::uint64_t(*p - '0');
+    if (p < res.ptr)
+        ++p; // 'e'
+    bool negativeExponent = false;
+    if (p < res.ptr && (*p == '+' || *p == '-'))
+        negativeExponent = *p++ == '-';
+    for (; p < res.ptr; ++p)
+        d.exponent = d.exponent * 10 + (*p - '0');
+    if (negativeExponent)
+        d.exponent = -d.exponent;
+    return d;
+}
+
+const unsigned kDigitSegments[10] = {
+    // a b c d e f g as bits 0..6
+    0b0111111, // 0: a b c d e f
+    0b0000110, // 1: b c
+    0b1011011, // 2: a b d e g
+    0b1001111, // 3: a b c d g
+    0b1100110, // 4: b c f g
+    0b1101101, // 5: a c d f g
+    0b1111101, // 6: a c d e f g
+    0b0000111, // 7: a b c
+    0b1111111, // 8
+    0b1101111, // 9: a b c d f g
+};
+
+} // namespace
+
+QString DigitGroupText(double value, int digits, int decimals, bool leadingZero)
+{
+    digits = std::clamp(digits, 1, TVrDigitGroup::MaxDigits);
+    decimals = std::clamp(decimals, 0, digits - 1);
+    const int pointAt = digits - decimals;
+    auto withPoint = [&](QString places) {
+        if (decimals > 0)
+            places.insert(pointAt, QLatin1Char('.'));
+        return places;
+    };
+    const QString dashes = withPoint(QString(digits, QLatin1Char('-')));
+    if (!std::isfinite(value))
+        return dashes;
+
+    const TDecimal15 d = Decimal15(value);
+    // The value in units of the last decimal shown, rounded half away from zero.
+    const int shift = d.exponent - 14 + decimals;
+    std::uint64_t scaled = 0;
+    if (d.mantissa == 0) {
+        scaled = 0;
+    } else if (shift >= 0) {
+        if (15 + shift > digits)
+            return dashes; // 15 significant digits and more: never fits
+        scaled = d.mantissa * Pow10(shift);
+    } else if (-shift <= 15) {
+        const std::uint64_t unit = Pow10(-shift);
+        scaled = (d.mantissa + unit / 2) / unit;
+    } // else: below half a unit of the last decimal, 0
+
+    const bool negative = d.negative && scaled != 0;
+    const int places = negative ? digits - 1 : digits;
+    if (places <= 0 || scaled >= Pow10(places))
+        return dashes;
+
+    QString number = QString::number(scaled).rightJustified(decimals + 1, QLatin1Char('0'));
+    if (leadingZero) {
+        number = number.rightJustified(places, QLatin1Char('0'));
+        if (negative)
+            number.prepend(QLatin1Char('-'));
+    } else {
+        if (negative)
+            number.prepend(QLatin1Char('-'));
+        number = number.rightJustified(digits, QLatin1Char(' '));
+    }
+    return withPoint(number);
+}
+
+unsigned DigitSegments(QChar c)
+{
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+        return kDigitSegments[c.unicode() - '0'];
+    if (c == QLatin1Char('-'))
+        return 1u << sgG;
+    return 0;
+}
+
+QVector<TDigitCell> DigitCells(const QString& text)
+{
+    QVector<TDigitCell> cells;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('.')) {
+            if (cells.isEmpty())
+                cells.append(TDigitCell{});
+            cells.last().point = true;
+        } else {
+            cells.append(TDigitCell{DigitSegments(c), false});
+        }
+    }
+    return cells;
+}
+
+TDigitGroupLayout DigitGroupLayout(QSize size, int digits)
+{
+    TDigitGroupLayout l;
+    l.digits = std::max(digits, 1);
+    const double w = std::max(size.width(), 0);
+    const double h = std::max(size.height(), 0);
+    l.cellWidth = w / l.digits;
+    // The digit box: as tall as the cell allows with a small margin, about
+    // half as wide as tall, but never wider than the cell leaves beside the
+    // lean and the point.
+    l.top = h * 0.06;
+    l.height = h * 0.88;
+    l.slant = 0.06;
+    l.thickness = std::min(l.height * 0.11, l.cellWidth * 0.16);
+    l.gap = l.thickness * 0.12;
+    l.pointSize = l.thickness * 1.15;
+    l.left = l.cellWidth * 0.07;
+    const double room = l.cellWidth - l.left - l.slant * l.height - l.pointSize * 1.45;
+    l.width = std::max(0.0, std::min(l.height * 0.5, room));
+    return l;
+}
+
+QPointF TDigitGroupLayout::Lean(double x, double y) const
+{
+    return QPointF(x + slant * (top + height - y), y);
+}
+
+QPolygonF TDigitGroupLayout::Segment(int cell, TSegment segment) const
+{
+    const double L = cell * cellWidth + left;
+    const double T = top;
+    const double R = L + width;
+    const double B = T + height;
+    const double t2 = thickness / 2;
+    // Centre lines: horizontal segments run between the vertical ones'
+    // centre lines and the other way round, so the ends meet in mitres.
+    const double xl = L + t2;
+    const double xr = R - t2;
+    const double yt = T + t2;
+    const double ym = (T + B) / 2;
+    const double yb = B - t2;
+
+    auto horizontal = [&](double y) {
+        const double x1 = xl + gap;
+        const double x2 = xr - gap;
+        return QPolygonF({Lean(x1, y), Lean(x1 + t2, y - t2), Lean(x2 - t2, y - t2), Lean(x2, y),
+                          Lean(x2 - t2, y + t2), Lean(x1 + t2, y + t2)});
+    };
+    auto vertical = [&](double x, double y1, double y2) {
+        y1 += gap;
+        y2 -= gap;
+        return QPolygonF({Lean(x, y1), Lean(x + t2, y1 + t2), Lean(x + t2, y2 - t2), Lean(x, y2),
+                          Lean(x - t2, y2 - t2), Lean(x - t2, y1 + t2)});
+    };
+    switch (segment) {
+    case sgA: return horizontal(yt);
+    case sgB: return vertical(xr, yt, ym);
+    case sgC: return vertical(xr, ym, yb);
+    case sgD: return horizontal(yb);
+    case sgE: return vertical(xl, ym, yb);
+    case sgF: return vertical(xl, yt, ym);
+    case sgG: return horizontal(ym);
+    case SegmentCount: break;
+    }
+    return {};
+}
+
+QPointF TDigitGroupLayout::SegmentCentre(int cell, TSegment segment) const
+{
+    const QPolygonF poly = Segment(cell, segment);
+    if (poly.isEmpty())
+        return {};
+    return poly.boundingRect().center();
+}
+
+QRectF TDigitGroupLayout::Point(int cell) const
+{
+    const double R = cell * cellWidth + left + width;
+    const double B = top + height;
+    const double x = R + pointSize * 0.45;
+    return QRectF(x, B - pointSize, pointSize, pointSize);
+}
+
+namespace {
+
+bool SameDouble(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+} // namespace
+
+TVrDigitGroup::TVrDigitGroup(QWidget* parent)
+    : TVrGraphicImageControl(parent)
+    , FLitColor(VrRGB(0, 0, 255))
+    , FUnlitColor(VrRGB(133, 152, 124))
+{
+    SetColor(VrRGB(133, 152, 124));
+    SetTransparent(true);
+    FText = DigitGroupText(FValue, FDigits, FDecimals, FLeadingZero);
+}
+
+void TVrDigitGroup::Refresh()
+{
+    const QString text = DigitGroupText(FValue, FDigits, FDecimals, FLeadingZero);
+    if (text == FText)
+        return;
+    FText = text;
+    RequestRepaint();
+}
+
+void TVrDigitGroup::SetValue(double value)
+{
+    if (SameDouble(value, FValue))
+        return;
+    FValue = value;
+    Refresh();
+}
+
+void TVrDigitGroup::SetDigits(int digits)
+{
+    digits = std::clamp(digits, 1, MaxDigits);
+    if (digits == FDigits)
+        return;
+    FDigits = digits;
+    // The cells change width even where the text would read the same.
+    FText = DigitGroupText(FValue, FDigits, FDecimals, FLeadingZero);
+    RequestRepaint();
+}
+
+void TVrDigitGroup::SetDecimals(int decimals)
+{
+    decimals = std::max(decimals, 0);
+    if (decimals == FDecimals)
+        return;
+    FDecimals = decimals;
+    Refresh();
+}
+
+void TVrDigitGroup::SetLeadingZero(bool on)
+{
+    if (on == FLeadingZero)
+        return;
+    FLeadingZero = on;
+    Refresh();
+}
+
+void TVrDigitGroup::SetLitColor(TColor color)
+{
+    if (color == FLitColor)
+        return;
+    FLitColor = color;
+    RequestRepaint();
+}
+
+void TVrDigitGroup::SetUnlitColor(TColor color)
+{
+    if (color == FUnlitColor)
+        return;
+    FUnlitColor = color;
+    if (!FOnlyLitSegments)
+        RequestRepaint();
+}
+
+void TVrDigitGroup::SetOnlyLitSegments(bool on)
+{
+    if (on == FOnlyLitSegments)
+        return;
+    FOnlyLitSegments = on;
+    RequestRepaint();
+}
+
+void TVrDigitGroup::Paint()
+{
+    QPainter& p = *DestCanvas();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+
+    const TDigitGroupLayout layout = DigitGroupLayout(size(), FDigits);
+    const QVector<TDigitCell> cells = DigitCells(FText);
+    QPainterPath lit;
+    QPainterPath unlit;
+    lit.setFillRule(Qt::WindingFill);
+    unlit.setFillRule(Qt::WindingFill);
+    for (int i = 0; i < cells.size() && i < FDigits; ++i) {
+        for (int s = 0; s < SegmentCount; ++s) {
+            QPainterPath& path = (cells[i].segments & (1u << s)) ? lit : unlit;
+            path.addPolygon(layout.Segment(i, TSegment(s)));
+            path.closeSubpath();
+        }
+        (cells[i].point ? lit : unlit).addEllipse(layout.Point(i));
+    }
+    if (!FOnlyLitSegments)
+        p.fillPath(unlit, VrColor(FUnlitColor));
+    p.fillPath(lit, VrColor(FLitColor));
+}

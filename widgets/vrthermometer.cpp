@@ -1,0 +1,323 @@
+#include "vrthermometer.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool SameDouble(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+} // namespace
+
+TvrThermoMeter::TvrThermoMeter(QWidget* parent)
+    : TVrGraphicImageControl(parent)
+    , FFormatText(QStringLiteral("%s"))
+{
+    SetTransparent(true);
+    SetFontColor(clBlack);
+    FShown = Shown();
+}
+
+TvrThermoMeter::TShown TvrThermoMeter::Shown() const
+{
+    const TThermoLayout l = ThermoLayout(size(), FOffset, FHeightMax);
+    TShown s;
+    s.column = ThermoColumnTop(l, FValue, FMin, FMax);
+    if (FSetPointVisible)
+        s.setPoint = ThermoColumnTop(l, FSetPoint, FMin, FMax);
+    if (FPeakMinVisible)
+        s.peakMin = ThermoColumnTop(l, FPeakMin, FMin, FMax);
+    if (FPeakMaxVisible)
+        s.peakMax = ThermoColumnTop(l, FPeakMax, FMin, FMax);
+    if (FValueMarkerVisible)
+        s.value = ThermoColumnTop(l, FValue, FMin, FMax);
+    return s;
+}
+
+void TvrThermoMeter::RefreshShown()
+{
+    const TShown s = Shown();
+    if (s == FShown)
+        return;
+    FShown = s;
+    RequestRepaint();
+}
+
+void TvrThermoMeter::ScaleChanged()
+{
+    FShown = Shown();
+    RequestRepaint();
+}
+
+void TvrThermoMeter::resizeEvent(QResizeEvent* event)
+{
+    // Qt repaints a resized control by itself.
+    FShown = Shown();
+    TVrGraphicImageControl::resizeEvent(event);
+}
+
+void TvrThermoMeter::SetValue(double value)
+{
+    if (SameDouble(value, FValue))
+        return;
+    FValue = value;
+    // A window configuring the meter as a whole is not a measurement.
+    if (!Loading() && !std::isnan(value)) {
+        if (std::isnan(FPeakMin) || value < FPeakMin)
+            FPeakMin = value;
+        if (std::isnan(FPeakMax) || value > FPeakMax)
+            FPeakMax = value;
+    }
+    RefreshShown();
+}
+
+void TvrThermoMeter::ResetPeaks()
+{
+    FPeakMin = FValue;
+    FPeakMax = FValue;
+    RefreshShown();
+}
+
+namespace {
+
+// Stores v in field when it differs; true when it did.
+template <class T>
+bool Assign(T& field, const T& v)
+{
+    if (field == v)
+        return false;
+    field = v;
+    return true;
+}
+
+bool Assign(double& field, double v)
+{
+    if (SameDouble(field, v))
+        return false;
+    field = v;
+    return true;
+}
+
+} // namespace
+
+void TvrThermoMeter::SetMin(double v) { if (Assign(FMin, v)) ScaleChanged(); }
+void TvrThermoMeter::SetMax(double v) { if (Assign(FMax, v)) ScaleChanged(); }
+void TvrThermoMeter::SetStep(double v) { if (Assign(FStep, v)) ScaleChanged(); }
+void TvrThermoMeter::SetSmallStep(double v) { if (Assign(FSmallStep, v)) ScaleChanged(); }
+void TvrThermoMeter::SetOffset(int v) { if (Assign(FOffset, v)) ScaleChanged(); }
+void TvrThermoMeter::SetHeightMax(int v) { if (Assign(FHeightMax, v)) ScaleChanged(); }
+void TvrThermoMeter::SetHeightMin(int v) { if (Assign(FHeightMin, v)) ScaleChanged(); }
+void TvrThermoMeter::SetScaleColor(TColor v) { if (Assign(FScaleColor, v)) ScaleChanged(); }
+void TvrThermoMeter::SetFormatText(const QString& v) { if (Assign(FFormatText, v)) ScaleChanged(); }
+void TvrThermoMeter::SetColumnColor(TColor v) { if (Assign(FColumnColor, v)) ScaleChanged(); }
+void TvrThermoMeter::SetSetPointVisible(bool v) { if (Assign(FSetPointVisible, v)) RefreshShown(); }
+void TvrThermoMeter::SetPeakMinVisible(bool v) { if (Assign(FPeakMinVisible, v)) RefreshShown(); }
+void TvrThermoMeter::SetPeakMaxVisible(bool v) { if (Assign(FPeakMaxVisible, v)) RefreshShown(); }
+void TvrThermoMeter::SetValueMarkerVisible(bool v) { if (Assign(FValueMarkerVisible, v)) RefreshShown(); }
+
+void TvrThermoMeter::SetDecimals(int decimals)
+{
+    decimals = std::clamp(decimals, 0, 15);
+    if (decimals == FDecimals)
+        return;
+    FDecimals = decimals;
+    ScaleChanged();
+}
+
+void TvrThermoMeter::SetSetPoint(double value)
+{
+    if (Assign(FSetPoint, value))
+        RefreshShown();
+}
+
+void ConfigureThermoMeter(TvrThermoMeter& meter)
+{
+    meter.BeginUpdate();
+    meter.SetMin(50);
+    meter.SetMax(100);
+    meter.SetStep(20);
+    meter.SetSmallStep(4);
+    meter.SetOffset(30);
+    meter.SetHeightMax(25);
+    meter.SetHeightMin(4);
+    meter.SetScaleColor(clBlack);
+    meter.SetFormatText(QStringLiteral("%s"));
+    meter.SetSetPointVisible(false);
+    meter.SetPeakMinVisible(false);
+    meter.SetPeakMaxVisible(false);
+    meter.SetValueMarkerVisible(false);
+    meter.SetValue(100);
+    meter.ResetPeaks();
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    meter.setFont(font);
+    meter.SetFontColor(clBlack);
+    meter.EndUpdate();
+}
+
+TThermoLayout ThermoLayout(QSize size, int offset, int heightMax)
+{
+    TThermoLayout l;
+    const int w = std::max(size.width(), 0);
+    const int h = std::max(size.height(), 0);
+    l.yMax = offset;
+    l.yMin = h - offset;
+    l.tubeX = int(w * 0.30);
+    l.bulbRadius = 13;
+    l.bulbInnerRadius = 9;
+    // The bulb hangs below the scale's bottom end, inside the control.
+    const int bulbY = std::min(l.yMin + l.bulbRadius + 3, h - l.bulbRadius - 2);
+    l.bulbCentre = QPoint(l.tubeX, bulbY);
+    // The tube reaches 20 px above the scale's top end (less when the offset
+    // leaves no room), so values a little above Max still show.
+    const int boreTop = std::max(6, offset - 20);
+    const int boreBottom = bulbY - l.bulbInnerRadius;
+    l.bore = QRect(QPoint(l.tubeX - 4, boreTop), QPoint(l.tubeX + 3, std::max(boreTop, boreBottom)));
+    l.glass = QRect(QPoint(l.tubeX - 8, boreTop - 4), QPoint(l.tubeX + 7, bulbY));
+    l.axisX = l.glass.right() + 5;
+    l.labelX = l.axisX + std::max(heightMax, 0) + 3;
+    return l;
+}
+
+int ThermoValueToY(double v, double min, double max, int yMin, int yMax)
+{
+    if (max == min || std::isnan(v))
+        return yMin;
+    // Pixels above the scale's foot, rounded like the line meter's positions.
+    double rise = (v - min) * double(yMin - yMax) / (max - min);
+    rise = std::clamp(rise, -1e6, 1e6); // also catches infinities
+    return yMin - int(std::nearbyint(rise));
+}
+
+int ThermoColumnTop(const TThermoLayout& layout, double v, double min, double max)
+{
+    if (std::isnan(v))
+        return layout.bore.bottom();
+    return std::clamp(ThermoValueToY(v, min, max, layout.yMin, layout.yMax), layout.bore.top(),
+                      layout.bore.bottom());
+}
+
+QVector<double> ThermoTickValues(double min, double max, double step)
+{
+    QVector<double> values{min};
+    if (max == min || std::isnan(max) || std::isnan(min))
+        return values;
+    const double span = max - min;
+    if (span > 0 && step > 0 && std::isfinite(span) && span / step <= TvrThermoMeter::MaxTicks) {
+        const double eps = span * 1e-9;
+        for (int i = 1;; ++i) {
+            const double v = min + i * step;
+            if (v >= max - eps)
+                break;
+            values.append(v);
+        }
+    }
+    values.append(max);
+    return values;
+}
+
+QString ThermoLabelText(double v, int decimals, const QString& format)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QString number = locale.toString(v, 'f', std::clamp(decimals, 0, 15));
+    QString text = format;
+    const qsizetype at = text.indexOf(QLatin1String("%s"));
+    if (at >= 0)
+        text.replace(at, 2, number);
+    return text;
+}
+
+void TvrThermoMeter::Paint()
+{
+    QPainter& p = *DestCanvas();
+    const QColor column = VrColor(FColumnColor);
+    const QColor scale = VrColor(FScaleColor);
+    const TThermoLayout l = ThermoLayout(size(), FOffset, FHeightMax);
+    const QPointF bc = l.bulbCentre;
+
+    // Glass: the tube with its round top and the bulb, one outline.
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath glass;
+    const QRectF tube = QRectF(l.glass).adjusted(0, 0, 1, 1);
+    glass.addRoundedRect(tube, tube.width() / 2, tube.width() / 2);
+    glass.addEllipse(bc + QPointF(0.5, 0.5), l.bulbRadius, l.bulbRadius);
+    glass = glass.simplified();
+    QLinearGradient shine(tube.left(), 0, tube.right(), 0);
+    shine.setColorAt(0.0, QColor(196, 202, 208));
+    shine.setColorAt(0.35, QColor(250, 252, 255));
+    shine.setColorAt(1.0, QColor(168, 174, 182));
+    p.setPen(QPen(QColor(96, 100, 108), 1.0));
+    p.setBrush(shine);
+    p.drawPath(glass);
+
+    // The bore, empty glass above the column.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.fillRect(l.bore, QColor(236, 240, 244));
+
+    // The mercury in the bulb, then the column rising out of it.
+    p.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient mercury(bc + QPointF(-3, -3), l.bulbInnerRadius * 1.6);
+    mercury.setColorAt(0.0, column.lighter(140));
+    mercury.setColorAt(0.45, column);
+    mercury.setColorAt(1.0, column.darker(130));
+    p.setBrush(mercury);
+    p.drawEllipse(bc + QPointF(0.5, 0.5), l.bulbInnerRadius, l.bulbInnerRadius);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const int top = ThermoColumnTop(l, FValue, FMin, FMax);
+    const int foot = l.bulbCentre.y() - 3;
+    p.fillRect(QRect(QPoint(l.bore.left(), top), QPoint(l.bore.right(), foot)), column);
+    p.fillRect(QRect(QPoint(l.bore.left() + 1, top), QPoint(l.bore.left() + 1, foot)), column.lighter(150));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(255, 255, 255, 200));
+    p.drawEllipse(bc + QPointF(-3.5, -1.5), 2.2, 2.2);
+
+    // The scale: axis, minor ticks, major ticks (over the minor ones), labels.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(scale, 1));
+    auto y = [&](double v) { return ThermoValueToY(v, FMin, FMax, l.yMin, l.yMax); };
+    p.drawLine(l.axisX, l.yMax, l.axisX, l.yMin);
+    for (double v : ThermoTickValues(FMin, FMax, FSmallStep))
+        p.drawLine(l.axisX, y(v), l.axisX + FHeightMin, y(v));
+    const QVector<double> majors = ThermoTickValues(FMin, FMax, FStep);
+    for (double v : majors)
+        p.drawLine(l.axisX, y(v), l.axisX + FHeightMax, y(v));
+    p.setPen(VrColor(FontColor()));
+    p.setFont(font());
+    const QFontMetrics fm(font());
+    for (double v : majors) {
+        const QString text = ThermoLabelText(v, FDecimals, FFormatText);
+        const int th = fm.height();
+        p.drawText(QRect(l.labelX, y(v) - th / 2, 1000, th),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    }
+
+    // Markers left of the tube, pointing at it.
+    p.setRenderHint(QPainter::Antialiasing);
+    auto marker = [&](bool visible, double v, const QColor& color) {
+        if (!visible)
+            return;
+        const double my = ThermoColumnTop(l, v, FMin, FMax) + 0.5;
+        const double tip = l.glass.left() - 1;
+        const QPolygonF tri({QPointF(tip, my), QPointF(tip - 9, my - 5), QPointF(tip - 9, my + 5)});
+        p.setPen(QPen(scale, 1));
+        p.setBrush(color);
+        p.drawPolygon(tri);
+    };
+    marker(FSetPointVisible, FSetPoint, QColor(0, 128, 0));
+    marker(FPeakMinVisible, FPeakMin, QColor(0, 0, 255));
+    marker(FPeakMaxVisible, FPeakMax, QColor(255, 0, 0));
+    marker(FValueMarkerVisible, FValue, scale);
+}
