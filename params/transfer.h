@@ -1,0 +1,82 @@
+// Moving the motor parameters between the panel and the board.
+//
+// Write: WriteVcmClick sends the write request; when the board accepts it
+// (170 with ackOk) the panel is checked, stored and sent as the 32-byte
+// parameter frame; the board's 171 tells whether it took the values.
+// Read: ReadVcmClick asks for the dump (202), which fills the panel.
+// SaveToFlashClick and RstVCMClick ask the board to store its parameters in
+// flash or to reset them from flash; 203 and 204 tell how that went.
+//
+// Every acknowledgement is tested (byte 2 == byte 0 XOR byte 1) and only
+// ackOk and ackFailed have an effect; a dump is taken only when its check
+// byte matches. Texts of outcomes go to the transient message window.
+#pragma once
+
+#include "codec.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+
+class TComPort;
+class TSetPanel;
+
+// A panel that cannot be written: the text names the field and quotes it, or
+// asks for a working mode.
+class EParameterError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    explicit EParameterError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+class TParameterTransfer : public QObject {
+    Q_OBJECT
+public:
+    using TShowMessage = std::function<void(const QString&)>;
+
+    TParameterTransfer(TSetPanel& panel, TComPort& port, TShowMessage showMessage, QObject* parent = nullptr);
+
+    // The command buttons. A failing port write throws.
+    void WriteVcmClick();
+    void ReadVcmClick();
+    void SaveToFlashClick();
+    void RstVCMClick();
+
+    // The replies, given the receive buffer with the reply at byte 0.
+    void HandleWriteRequestAck(const std::uint8_t* rx);
+    void HandleParametersAck(const std::uint8_t* rx);
+    void HandleParameterDump(const std::uint8_t* rx);
+    void HandleStoreFlashAck(const std::uint8_t* rx);
+    void HandleResetAck(const std::uint8_t* rx);
+
+    // Converts all fourteen fields and checks the mode; throws EParameterError
+    // before anything is stored when one fails. Then stores the fifteen values
+    // (the texts as typed, "PWM down" as the signed 16-bit value, the mode
+    // index) and builds the parameter frame in Frame().
+    void SaveAndBuildParameterFrame();
+
+    // The parameter frame's own buffer, reused by every build.
+    const TParameterFrame& Frame() const { return frame_; }
+
+    static const QString WriteFailedText;     // "Parameters write have failed !"
+    static const QString WrittenText;         // "Parameters have been written successfully !"
+    static const QString NotWrittenText;      // "Parameters have NOT been written successfully !"
+    static const QString StoredText;          // "Parameters have been stored to flash !"
+    static const QString StoreFailedText;     // "Parameters store have been failed !"
+    static const QString ResetText;           // "All parameters have been reset !"
+    static const QString ResetFailedText;     // "Parameters have failed to reset !"
+    static const QString NoModeText;
+
+private:
+    void Send(std::uint8_t code);
+    // Shows okText or failedText for an accepted acknowledgement.
+    void ShowAck(const std::uint8_t* rx, const QString& okText, const QString& failedText);
+
+    TSetPanel& panel_;
+    TComPort& port_;
+    TShowMessage showMessage_;
+    TParameterFrame frame_{};
+};

@@ -1,0 +1,278 @@
+// The parameter commands over a real pseudo-terminal, the test playing the
+// board: what the console writes for each button and each reply, and what
+// the operator sees.
+#include "advspinedit.h"
+#include "comport.h"
+#include "dispatcher.h"
+#include "ptyboard.h"
+#include "radiogroup.h"
+#include "recordingprompt.h"
+#include "setpanel.h"
+#include "temphive.h"
+#include "transfer.h"
+
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QStringList WorkedTexts = {"5000", "1000", "200", "100", "300", "150", "300",
+                                 "150",  "10",   "2",   "1",   "900", "-100", "2000"};
+const char* WorkedFrame = "AB 13 88 03 E8 00 C8 00 64 01 2C 00 96 01 2C 00 96 00 0A 00 02 00 01 03 84 FF 9C 07 D0 03 4E 7C";
+const char* WorkedDump = "CA 13 88 03 E8 00 C8 00 64 01 2C 00 96 01 2C 00 96 00 0A 00 02 00 01 03 84 FF 9C 07 D0 03 2F 7C";
+
+} // namespace
+
+class TestTransferPty : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void buttonsWriteTheirCommands_data();
+    void buttonsWriteTheirCommands();
+    void writeExchange();
+    void replies_data();
+    void replies();
+    void readBack();
+    void writtenValuesReadBackTheSame_data();
+    void writtenValuesReadBackTheSame();
+    void badFieldSendsNothing();
+    void keyFailureStillSendsTheFrame();
+
+private:
+    TRecordingPrompt& Rec() { return **prompt_; }
+    void Fill(const QStringList& texts, int mode);
+    QStringList Texts() const;
+    // Sends the worked dump and waits until it has reached the panel (whose
+    // High distance must not be 5000 before): every reply sent before it has
+    // then been handled.
+    bool Settle();
+
+    std::unique_ptr<TTempHive> hive_;
+    std::unique_ptr<TPromptGuard> prompt_;
+    std::unique_ptr<TPtyBoard> board_;
+    std::unique_ptr<TComPort> port_;
+    std::unique_ptr<TSetPanel> panel_;
+    std::unique_ptr<TParameterTransfer> transfer_;
+    std::unique_ptr<TReplyDispatcher> dispatcher_;
+    TRxBuffer rx_{};
+    QStringList messages_;
+    QStringList failures_;
+};
+
+void TestTransferPty::init()
+{
+    hive_ = std::make_unique<TTempHive>();
+    QVERIFY(hive_->IsValid());
+    prompt_ = std::make_unique<TPromptGuard>();
+    board_ = std::make_unique<TPtyBoard>();
+    port_ = std::make_unique<TComPort>();
+    TComPortSettings s = port_->Settings();
+    s.port = board_->Path();
+    port_->SetSettings(s);
+    port_->Open();
+    QVERIFY(port_->Connected());
+    panel_ = std::make_unique<TSetPanel>();
+    messages_.clear();
+    failures_.clear();
+    transfer_ = std::make_unique<TParameterTransfer>(*panel_, *port_, [this](const QString& t) { messages_ << t; });
+    rx_.fill(0);
+    dispatcher_ = std::make_unique<TReplyDispatcher>(*port_, rx_);
+    TParameterTransfer& t = *transfer_;
+    dispatcher_->SetHandler(fcWriteRequest, [&t](std::uint8_t* rx) { t.HandleWriteRequestAck(rx); });
+    dispatcher_->SetHandler(fcParameters, [&t](std::uint8_t* rx) { t.HandleParametersAck(rx); });
+    dispatcher_->SetHandler(fcReadParameters, [&t](std::uint8_t* rx) { t.HandleParameterDump(rx); });
+    dispatcher_->SetHandler(fcStoreFlash, [&t](std::uint8_t* rx) { t.HandleStoreFlashAck(rx); });
+    dispatcher_->SetHandler(fcResetParameters, [&t](std::uint8_t* rx) { t.HandleResetAck(rx); });
+    connect(dispatcher_.get(), &TReplyDispatcher::HandlerFailed, this, [this](const QString& why) { failures_ << why; });
+}
+
+void TestTransferPty::cleanup()
+{
+    QCOMPARE(failures_, QStringList());
+    dispatcher_.reset();
+    transfer_.reset();
+    panel_.reset();
+    port_.reset();
+    board_.reset();
+    prompt_.reset();
+    hive_.reset();
+}
+
+void TestTransferPty::Fill(const QStringList& texts, int mode)
+{
+    for (std::size_t i = 0; i < pfCount; ++i)
+        panel_->Field(TParamField(i)).SetText(texts[qsizetype(i)]);
+    panel_->Mode().SetItemIndex(mode);
+}
+
+QStringList TestTransferPty::Texts() const
+{
+    QStringList out;
+    for (std::size_t i = 0; i < pfCount; ++i)
+        out << panel_->Field(TParamField(i)).Text();
+    return out;
+}
+
+bool TestTransferPty::Settle()
+{
+    board_->Send(Hex(WorkedDump));
+    return QTest::qWaitFor([this] { return panel_->Field(pfHighLimit).Text() == "5000"; }, 3000);
+}
+
+void TestTransferPty::buttonsWriteTheirCommands_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("WriteVcm") << 0 << Hex("AA 02 A8 7C");
+    QTest::newRow("ReadVcm") << 1 << Hex("CA 02 C8 7C");
+    QTest::newRow("SaveToFlash") << 2 << Hex("CB 02 C9 7C");
+    QTest::newRow("RstVCM") << 3 << Hex("CC 02 CE 7C");
+}
+
+void TestTransferPty::buttonsWriteTheirCommands()
+{
+    QFETCH(int, button);
+    QFETCH(QByteArray, bytes);
+    const std::function<void()> clicks[] = {
+        [this] { transfer_->WriteVcmClick(); },
+        [this] { transfer_->ReadVcmClick(); },
+        [this] { transfer_->SaveToFlashClick(); },
+        [this] { transfer_->RstVCMClick(); },
+    };
+    clicks[button]();
+    QVERIFY(board_->WaitFor(bytes));
+    QCOMPARE(board_->Take().toHex(' '), bytes.toHex(' '));
+    QVERIFY(!QFile::exists(TTempHive::UserFile())); // a click stores nothing
+}
+
+void TestTransferPty::writeExchange()
+{
+    Fill(WorkedTexts, 2);
+    transfer_->WriteVcmClick();
+    QVERIFY(board_->WaitFor(Hex("AA 02 A8 7C")));
+    board_->Take();
+
+    board_->Send(Hex("AA 02 A8"));
+    QVERIFY(board_->WaitFor(Hex(WorkedFrame)));
+    QCOMPARE(board_->Take().toHex(' '), Hex(WorkedFrame).toHex(' '));
+    for (std::size_t i = 0; i < pfCount; ++i)
+        QCOMPARE(TTempHive::Value("Tarmisk", ParamFields()[i].storeName), WorkedTexts[qsizetype(i)]);
+    QCOMPARE(TTempHive::Value("Tarmisk", "Mode"), "2");
+
+    board_->Send(Hex("AB 02 A9"));
+    QTRY_COMPARE(messages_, QStringList{TParameterTransfer::WrittenText});
+    QVERIFY(Rec().boxes.isEmpty());
+}
+
+void TestTransferPty::replies_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("message"); // empty: none
+    QTest::addColumn<bool>("frameSent");
+    QTest::newRow("write request accepted") << Hex("AA 02 A8") << "" << true;
+    QTest::newRow("write request refused") << Hex("AA 01 AB") << "Parameters write have failed !" << false;
+    QTest::newRow("write request status 3") << Hex("AA 03 A9") << "" << false;
+    QTest::newRow("write request status 0") << Hex("AA 00 AA") << "" << false;
+    QTest::newRow("write request wrong check") << Hex("AA 02 A9") << "" << false;
+    QTest::newRow("values written") << Hex("AB 02 A9") << "Parameters have been written successfully !" << false;
+    QTest::newRow("values not written") << Hex("AB 01 AA") << "Parameters have NOT been written successfully !" << false;
+    QTest::newRow("values status 0") << Hex("AB 00 AB") << "" << false;
+    QTest::newRow("values status 3") << Hex("AB 03 A8") << "" << false;
+    QTest::newRow("values wrong check") << Hex("AB 02 AA") << "" << false;
+    QTest::newRow("stored to flash") << Hex("CB 02 C9") << "Parameters have been stored to flash !" << false;
+    QTest::newRow("flash store failed") << Hex("CB 01 CA") << "Parameters store have been failed !" << false;
+    QTest::newRow("flash status 0") << Hex("CB 00 CB") << "" << false;
+    QTest::newRow("flash status 3") << Hex("CB 03 C8") << "" << false;
+    QTest::newRow("reset") << Hex("CC 02 CE") << "All parameters have been reset !" << false;
+    QTest::newRow("reset failed") << Hex("CC 01 CD") << "Parameters have failed to reset !" << false;
+    QTest::newRow("reset status 0") << Hex("CC 00 CC") << "" << false;
+    QTest::newRow("reset status 3") << Hex("CC 03 CF") << "" << false;
+    QTest::newRow("reset wrong check") << Hex("CC 02 CF") << "" << false;
+}
+
+void TestTransferPty::replies()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, message);
+    QFETCH(bool, frameSent);
+    Fill(QStringList(pfCount, "0"), 2);
+    board_->Send(reply);
+    QVERIFY(Settle());
+    QCOMPARE(messages_, message.isEmpty() ? QStringList() : QStringList{message});
+    const QByteArray zeroFrame = Hex("AB 00000000000000000000000000000000000000000000000000000000 03 A8 7C");
+    QCOMPARE(board_->Take().toHex(' '), frameSent ? zeroFrame.toHex(' ') : QByteArray());
+    QCOMPARE(QFile::exists(TTempHive::UserFile()), frameSent); // stored only when sent
+    QVERIFY(Rec().boxes.isEmpty());
+}
+
+void TestTransferPty::readBack()
+{
+    Fill(QStringList(pfCount, ""), 0);
+    transfer_->ReadVcmClick();
+    QVERIFY(board_->WaitFor(Hex("CA 02 C8 7C")));
+    board_->Send(Hex(WorkedDump)); // with one more byte, never read
+    QTRY_COMPARE(Texts(), WorkedTexts);
+    QCOMPARE(panel_->Mode().ItemIndex(), 2);
+    QVERIFY(!QFile::exists(TTempHive::UserFile())); // a read stores nothing
+    QVERIFY(messages_.isEmpty());
+}
+
+void TestTransferPty::writtenValuesReadBackTheSame_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("Single") << 0;
+    QTest::newRow("Repeat") << 1;
+    QTest::newRow("Oscillation") << 2;
+}
+
+void TestTransferPty::writtenValuesReadBackTheSame()
+{
+    QFETCH(int, mode);
+    QStringList texts = WorkedTexts;
+    texts[pfPwmDown] = "-32768";
+    texts[pfCurrLimit] = "65535";
+    Fill(texts, mode);
+    board_->Send(Hex("AA 02 A8"));
+    QVERIFY(board_->WaitFor(QByteArray(1, char(0xAB))));
+    QTRY_COMPARE(board_->Received().size(), 32);
+    // The board keeps what it was sent and echoes it, mode byte included.
+    QByteArray dump = board_->Take();
+    QCOMPARE(quint8(dump[29]), quint8(mode + 1));
+    dump[0] = char(0xCA);
+    dump[30] = char(XorCheck(reinterpret_cast<const std::uint8_t*>(dump.constData()), 30));
+
+    Fill(QStringList(pfCount, "0"), mode == 0 ? 2 : 0);
+    board_->Send(dump);
+    QTRY_COMPARE(Texts(), texts);
+    QCOMPARE(panel_->Mode().ItemIndex(), mode);
+}
+
+void TestTransferPty::badFieldSendsNothing()
+{
+    Fill(WorkedTexts, 1);
+    panel_->Field(pfHighLimit).SetText("");
+    board_->Send(Hex("AA 02 A8"));
+    QTRY_COMPARE(Rec().Texts(), QStringList{"High distance: '' is not a valid integer value."});
+    // The next thing on the line is the next command: no frame went before it.
+    transfer_->ReadVcmClick();
+    QVERIFY(board_->WaitFor(Hex("CA 02 C8 7C")));
+    QCOMPARE(board_->Take().toHex(' '), Hex("CA 02 C8 7C").toHex(' '));
+    QVERIFY(!QFile::exists(TTempHive::UserFile()));
+    QVERIFY(messages_.isEmpty());
+}
+
+void TestTransferPty::keyFailureStillSendsTheFrame()
+{
+    QVERIFY(QDir().mkpath(TTempHive::UserFile())); // the store cannot open its key
+    Fill(WorkedTexts, 2);
+    board_->Send(Hex("AA 02 A8"));
+    QVERIFY(board_->WaitFor(Hex(WorkedFrame)));
+    QCOMPARE(Rec().Texts(), QStringList{"Error opening/creating key : Tarmisk"});
+}
+
+QTEST_MAIN(TestTransferPty)
+#include "tst_transferpty.moc"
