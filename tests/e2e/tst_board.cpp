@@ -1,0 +1,1395 @@
+// The simulated board: its logic on its own (input cutting, motion, faults,
+// options), and the program itself over its real pseudo-terminal.
+#include "board.h"
+#include "codec.h"
+#include "cutter.h"
+#include "flash.h"
+#include "framer.h"
+#include "motion.h"
+#include "options.h"
+#include "ptyboard.h"
+#include "shaper.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+QByteArray Bytes(const std::uint8_t* p, std::size_t n)
+{
+    return QByteArray(reinterpret_cast<const char*>(p), qsizetype(n));
+}
+
+const std::uint8_t* U8(const QByteArray& b)
+{
+    return reinterpret_cast<const std::uint8_t*>(b.constData());
+}
+
+QByteArray Command(std::uint8_t code)
+{
+    const TCommandFrame f = MakeCommandFrame(code);
+    return Bytes(f.data(), f.size());
+}
+
+QByteArray ParameterFrame(const TParameterValues& values, int modeIndex)
+{
+    TParameterFrame f{};
+    EncodeParameterFrame(f.data(), values, modeIndex);
+    return Bytes(f.data(), f.size());
+}
+
+int BitDifference(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int bits = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        bits += __builtin_popcount(unsigned(std::uint8_t(a[i] ^ b[i])));
+    return bits;
+}
+
+// The worked example of the protocol and a second, different set.
+const TParameterValues kSetA = {5000, 1000, 200, 100, 300, 150, 300, 150, 10, 2, 1, 900, -100, 2000};
+const TParameterValues kSetB = {12000, 3000, 400, 50, 700, 20, 900, 30, 7, 3, 4, 800, -250, 1500};
+const TParameterValues kExtremes = {65535, 0, 65535, 0, 1, 65535, 2, 0, 65535, 0, 0, 65535, -32768, 65535};
+
+// Quick motion: a cycle in about a second.
+const TParameterValues kQuick = {6000, 1000, 200, 100, 400, 100, 400, 100, 10, 2, 1, 900, -100, 900};
+
+TParameterDump Dump(const TParameterValues& values, std::uint8_t mode)
+{
+    TParameterDump d;
+    d.values = values;
+    d.mode = mode;
+    return d;
+}
+
+QString Describe(const TParameterValues& v)
+{
+    QStringList s;
+    for (auto x : v)
+        s << QString::number(x);
+    return s.join(QLatin1Char(' '));
+}
+
+QString BoardProgram()
+{
+    const QString fromEnv = qEnvironmentVariable("TARMISK_BOARD");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../../tools/board/tarmisk-board");
+}
+
+// One board program, its printed device and link, and our end of its line.
+class TBoardProcess {
+public:
+    ~TBoardProcess()
+    {
+        Close();
+        if (process && process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(3000)) {
+                process->kill();
+                process->waitForFinished(3000);
+            }
+        }
+    }
+
+    // Starts the program and waits for its listening line.
+    bool Start(const QStringList& args, const QProcessEnvironment& env)
+    {
+        process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env);
+        process->start(BoardProgram(), args);
+        if (!process->waitForStarted(5000))
+            return false;
+        QDeadlineTimer deadline(5000);
+        while (!process->canReadLine()) {
+            if (deadline.hasExpired() || process->state() == QProcess::NotRunning)
+                return false;
+            process->waitForReadyRead(100);
+        }
+        firstLine = QString::fromLocal8Bit(process->readLine()).trimmed();
+        static const QRegularExpression re(QStringLiteral("^tarmisk-board: listening on (/dev/pts/\\d+) \\(link (.+)\\)$"));
+        const auto m = re.match(firstLine);
+        if (!m.hasMatch())
+            return false;
+        device = m.captured(1);
+        link = m.captured(2);
+        return true;
+    }
+
+    // Opens the board's line through its link, raw, as a console would.
+    bool Open()
+    {
+        fd = ::open(QFile::encodeName(link).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        termios tio{};
+        ::tcgetattr(fd, &tio);
+        ::cfmakeraw(&tio);
+        ::tcsetattr(fd, TCSANOW, &tio);
+        return true;
+    }
+
+    void Close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    void Send(const QByteArray& bytes)
+    {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n > 0)
+                done += n;
+            else if (n < 0 && errno != EINTR && errno != EAGAIN)
+                return;
+        }
+    }
+
+    // Reads what arrives until `count` bytes are in or the time is up. Each
+    // read is recorded with its arrival time (ms since the call).
+    QByteArray Receive(qsizetype count, int timeoutMs, std::vector<std::pair<qint64, QByteArray>>* chunks = nullptr)
+    {
+        QByteArray got;
+        QElapsedTimer clock;
+        clock.start();
+        QDeadlineTimer deadline(timeoutMs);
+        while (got.size() < count && !deadline.hasExpired()) {
+            pollfd p{fd, POLLIN, 0};
+            const int r = ::poll(&p, 1, int(std::max<qint64>(1, deadline.remainingTime())));
+            if (r <= 0)
+                continue;
+            if (p.revents & POLLIN) {
+                char buf[512];
+                const ssize_t n = ::read(fd, buf, sizeof buf);
+                if (n > 0) {
+                    got.append(buf, n);
+                    if (chunks)
+                        chunks->emplace_back(clock.elapsed(), QByteArray(buf, n));
+                    continue;
+                }
+            }
+            if (p.revents & (POLLHUP | POLLERR))
+                break;
+        }
+        return got;
+    }
+
+    // Everything that arrives within the window.
+    QByteArray Collect(int windowMs) { return Receive(1 << 20, windowMs); }
+
+    // Sends a frame and returns the first `count` bytes of the answer, and
+    // whatever else arrives shortly after.
+    QByteArray Exchange(const QByteArray& send, qsizetype count, int timeoutMs = 2000)
+    {
+        Send(send);
+        QByteArray got = Receive(count, timeoutMs);
+        got += Collect(60);
+        return got;
+    }
+
+    std::unique_ptr<QProcess> process;
+    QString firstLine;
+    QString device;
+    QString link;
+    int fd = -1;
+};
+
+// A flash in memory, for the board logic alone.
+class TMemoryFlash : public TFlash {
+public:
+    TFlashLoad Load() override { return stored; }
+    bool Save(const TParameterDump& params, QString& error) override
+    {
+        if (failSave) {
+            error = QStringLiteral("refused");
+            return false;
+        }
+        stored.status = fsOk;
+        stored.params = params;
+        return true;
+    }
+    TFlashLoad stored;
+    bool failSave = false;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(TParameterValues)
+
+class TestBoard : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    // ---- The board's logic, without the pseudo-terminal ----
+    void cutter_data();
+    void cutter();
+    void motionPhases_data();
+    void motionPhases();
+    void motionLimitsAndCurrent_data();
+    void motionLimitsAndCurrent();
+    void motionNewParametersAtNextPhase();
+    void motionSameSeedSameRun();
+    void motionLongGapDoesNotStall();
+    void boardFlashOutcomes_data();
+    void boardFlashOutcomes();
+    void shaperPacesAtLineRate_data();
+    void shaperPacesAtLineRate();
+    void shaperSplitKeepsBytesInOrder();
+    void options_data();
+    void options();
+
+    // ---- The program over its pseudo-terminal ----
+    void helpDocumentsEveryOption_data();
+    void helpDocumentsEveryOption();
+    void badOptionsAreRefused_data();
+    void badOptionsAreRefused();
+    void commandAnswers_data();
+    void commandAnswers();
+    void dumpAndMeasurementShapes();
+    void writeThenReadGivesSameValues_data();
+    void writeThenReadGivesSameValues();
+    void storeChangeResetRestoresStored();
+    void resetWithoutFlashGivesFactoryValues();
+    void flashStoreIsAtomic();
+    void flashStoreFailureAnswersFailed_data();
+    void flashStoreFailureAnswersFailed();
+    void corruptFlashIsKeptAndRefused();
+    void measurementsWhileMoving_data();
+    void measurementsWhileMoving();
+    void seedGivesSameMeasurements();
+    void dropLosesReplies();
+    void silentNeverAnswers();
+    void corruptFlipsOneBit();
+    void noisePutsStrayBytesBeforeReplies();
+    void splitDeliversInPieces();
+    void delayHoldsReplies();
+    void baudPaceTakesLineTime_data();
+    void baudPaceTakesLineTime();
+    void faultyLineStillReadsParameters();
+    void hangupClosesLineAndLink();
+    void defaultLinksAreNumbered();
+    void deadLinkIsReplaced();
+    void explicitLink();
+    void signalRemovesLink_data();
+    void signalRemovesLink();
+    void serialPortReopens();
+
+private:
+    TBoardProcess* StartBoard(const QStringList& args, bool open = true);
+    QProcessEnvironment Environment() const;
+    QString RuntimeLinkDir() const { return dir_->path() + QStringLiteral("/runtime/tarmisk-boards"); }
+    QString FlashPath() const { return dir_->path() + QStringLiteral("/flash.json"); }
+    void WriteParameters(TBoardProcess& b, const TParameterValues& values, int modeIndex);
+    TParameterDump ReadParameters(TBoardProcess& b);
+    QByteArray RunBoard(const QStringList& args, int& exitCode, QByteArray* err = nullptr);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::vector<std::unique_ptr<TBoardProcess>> boards_;
+};
+
+void TestBoard::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    QVERIFY(QDir().mkpath(dir_->path() + QStringLiteral("/runtime")));
+    QFile::setPermissions(dir_->path() + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void TestBoard::cleanup()
+{
+    boards_.clear();
+    dir_.reset();
+}
+
+QProcessEnvironment TestBoard::Environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_->path() + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir_->path() + QStringLiteral("/data"));
+    return env;
+}
+
+TBoardProcess* TestBoard::StartBoard(const QStringList& args, bool open)
+{
+    auto b = std::make_unique<TBoardProcess>();
+    if (!b->Start(args, Environment())) {
+        qWarning("board did not start: %s %s", qPrintable(b->firstLine),
+                 b->process ? b->process->readAllStandardError().constData() : "");
+        return nullptr;
+    }
+    if (open && !b->Open()) {
+        qWarning("cannot open %s", qPrintable(b->link));
+        return nullptr;
+    }
+    boards_.push_back(std::move(b));
+    return boards_.back().get();
+}
+
+QByteArray TestBoard::RunBoard(const QStringList& args, int& exitCode, QByteArray* err)
+{
+    QProcess p;
+    p.setProcessEnvironment(Environment());
+    p.start(BoardProgram(), args);
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished();
+        exitCode = -1;
+        return {};
+    }
+    exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    if (err)
+        *err = p.readAllStandardError();
+    return p.readAllStandardOutput();
+}
+
+void TestBoard::WriteParameters(TBoardProcess& b, const TParameterValues& values, int modeIndex)
+{
+    QCOMPARE(b.Exchange(Command(fcWriteRequest), 3), Hex("AA 02 A8"));
+    QCOMPARE(b.Exchange(ParameterFrame(values, modeIndex), 3), Hex("AB 02 A9"));
+}
+
+TParameterDump TestBoard::ReadParameters(TBoardProcess& b)
+{
+    const QByteArray dump = b.Exchange(Command(fcReadParameters), 32);
+    if (dump.size() != 32 || std::uint8_t(dump[0]) != fcReadParameters || std::uint8_t(dump[31]) != FrameEnd)
+        return {};
+    const auto d = DecodeParameterDump(U8(dump));
+    return d ? *d : TParameterDump{};
+}
+
+// ---------------------------------------------------------------------------
+// The board's logic
+
+void TestBoard::cutter_data()
+{
+    // Chunks as "time ms|hex"; the expected frames as "code" or "AB bad".
+    QTest::addColumn<QStringList>("chunks");
+    QTest::addColumn<QStringList>("frames");
+
+    const QString a = QString::fromLatin1(ParameterFrame(kSetA, 2).toHex(' '));
+    QByteArray bad = ParameterFrame(kSetA, 2);
+    bad[5] = char(bad[5] ^ 0x10);
+    QByteArray strayStart = Hex("AB");
+    for (int i = 0; i < 8; ++i)
+        strayStart += Command(fcConnect);
+
+    QTest::newRow("whole command") << QStringList{"0|AC 02 AE 7C"} << QStringList{"AC"};
+    QTest::newRow("command in pieces") << QStringList{"0|AC", "5|02 AE", "9|7C"} << QStringList{"AC"};
+    QTest::newRow("commands glued") << QStringList{"0|AC 02 AE 7C EE 02 EC 7C CA 02 C8 7C"}
+                                    << QStringList{"AC", "EE", "CA"};
+    QTest::newRow("garbage before") << QStringList{"0|00 FF 7C 12 7C AF 02 AD 7C"} << QStringList{"AF"};
+    QTest::newRow("false start resyncs") << QStringList{"0|AC 03 AC 02 AE 7C"} << QStringList{"AC"};
+    QTest::newRow("terminator missing") << QStringList{"0|CA 02 C8", "3|EE 02 EC 7C"} << QStringList{"CA", "EE"};
+    QTest::newRow("every command") << QStringList{"0|AA 02 A8 7C AC 02 AE 7C AD 02 AF 7C AE 02 AC 7C AF 02 AD 7C",
+                                                  "1|CA 02 C8 7C CB 02 C9 7C CC 02 CE 7C EE 02 EC 7C"}
+                                   << QStringList{"AA", "AC", "AD", "AE", "AF", "CA", "CB", "CC", "EE"};
+    QTest::newRow("parameter frame") << QStringList{"0|" + a} << QStringList{"AB"};
+    QTest::newRow("parameter frame in pieces")
+        << QStringList{"0|" + a.left(30), "20|" + a.mid(30, 60), "40|" + a.mid(90)} << QStringList{"AB"};
+    QTest::newRow("parameter frame then command") << QStringList{"0|" + a + " EE 02 EC 7C"} << QStringList{"AB", "EE"};
+    QTest::newRow("parameter frame bad check") << QStringList{"0|" + QString::fromLatin1(bad.toHex(' '))} << QStringList{"AB bad"};
+    QTest::newRow("stray 171 is noise") << QStringList{"0|" + QString::fromLatin1(strayStart.toHex(' '))}
+                                        << QStringList{"AC", "AC", "AC", "AC", "AC", "AC", "AC", "AC"};
+    QTest::newRow("stale partial frame dropped") << QStringList{"0|AB 13 88 03", "250|AC 02 AE 7C"} << QStringList{"AC"};
+    QTest::newRow("stale partial command dropped") << QStringList{"0|AC 02", "250|AE 7C AD 02 AF 7C"}
+                                                   << QStringList{"AD"};
+    QTest::newRow("slow but not stale") << QStringList{"0|CC", "60|02", "120|CE 7C"} << QStringList{"CC"};
+}
+
+void TestBoard::cutter()
+{
+    QFETCH(QStringList, chunks);
+    QFETCH(QStringList, frames);
+    TCommandCutter cut;
+    QStringList got;
+    std::int64_t now = 0;
+    auto drain = [&](std::int64_t t) {
+        TIncomingFrame f;
+        while (cut.Next(f, t)) {
+            QString s = QString::number(f.code, 16).toUpper();
+            if (f.code == fcParameters && !f.checkOk)
+                s += QStringLiteral(" bad");
+            if (f.code == fcParameters && f.checkOk)
+                QCOMPARE(Bytes(f.bytes.data(), f.bytes.size()), ParameterFrame(kSetA, 2));
+            got << s;
+        }
+    };
+    for (const QString& c : chunks) {
+        const auto parts = c.split(QLatin1Char('|'));
+        now = parts[0].toLongLong();
+        const QByteArray bytes = Hex(parts[1].toLatin1().constData());
+        cut.Feed(U8(bytes), std::size_t(bytes.size()), now);
+        drain(now);
+    }
+    drain(now + 1000);
+    QCOMPARE(got, frames);
+    QCOMPARE(cut.Pending(), std::size_t(0));
+}
+
+void TestBoard::motionPhases_data()
+{
+    // Settle 100, up 400, steady 200, down 300, steady 100, idle 500.
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("atMs");
+    QTest::addColumn<int>("phase");
+    QTest::addColumn<double>("position");
+    QTest::addColumn<int>("direction");
+
+    QTest::newRow("single settle") << 1 << 50 << int(mpSettle) << 1000.0 << 0;
+    QTest::newRow("single half way up") << 1 << 300 << int(mpUp) << 3000.0 << 1;
+    QTest::newRow("single at the top") << 1 << 500 << int(mpUpSteady) << 5000.0 << 0;
+    QTest::newRow("single half way down") << 1 << 850 << int(mpDown) << 3000.0 << 2;
+    QTest::newRow("single at the bottom") << 1 << 1050 << int(mpDownSteady) << 1000.0 << 0;
+    QTest::newRow("single ends by itself") << 1 << 1200 << int(mpOff) << 1000.0 << 0;
+    QTest::newRow("repeat idle") << 2 << 1300 << int(mpIdle) << 1000.0 << 0;
+    QTest::newRow("repeat next cycle up") << 2 << 1800 << int(mpUp) << 3000.0 << 1;
+    QTest::newRow("oscillation turns at the top") << 3 << 650 << int(mpDown) << 3000.0 << 2;
+    QTest::newRow("oscillation turns at the bottom") << 3 << 1000 << int(mpUp) << 3000.0 << 1;
+    QTest::newRow("unknown mode runs once") << 0 << 1200 << int(mpOff) << 1000.0 << 0;
+}
+
+void TestBoard::motionPhases()
+{
+    QFETCH(int, mode);
+    QFETCH(int, atMs);
+    QFETCH(int, phase);
+    QFETCH(double, position);
+    QFETCH(int, direction);
+    const TParameterValues v = {5000, 1000, 500, 100, 400, 200, 300, 100, 0, 0, 0, 0, 0, 1000};
+    TMotionModel m(1, Dump(v, std::uint8_t(mode)), 0);
+    m.Start(0);
+    const TMotionModel::TState s = m.StateAt(atMs);
+    QCOMPARE(int(s.phase), phase);
+    QVERIFY2(qAbs(s.position - position) < 0.5, qPrintable(QString::number(s.position)));
+    QCOMPARE(int(s.direction), direction);
+    if (phase == mpOff)
+        QCOMPARE(s.current, 0.0);
+    else if (direction == 0)
+        QCOMPARE(s.current, 200.0); // holding current
+    else
+        QVERIFY(s.current > 200.0);
+}
+
+void TestBoard::motionLimitsAndCurrent_data()
+{
+    QTest::addColumn<int>("currLimit");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("demo limit oscillation") << 2000 << 3;
+    QTest::newRow("demo limit repeat") << 2000 << 2;
+    QTest::newRow("tiny limit") << 3 << 3;
+    QTest::newRow("no current") << 0 << 3;
+    QTest::newRow("top of the range") << 65535 << 3;
+}
+
+void TestBoard::motionLimitsAndCurrent()
+{
+    QFETCH(int, currLimit);
+    QFETCH(int, mode);
+    TParameterValues v = FactoryParameters().values;
+    v[piCurrLimit] = currLimit;
+    TMotionModel m(42, Dump(v, std::uint8_t(mode)), 0);
+    m.Start(0);
+    int firstTemperature = -1;
+    int lastTemperature = -1;
+    int maxCurrent = 0;
+    bool sawUp = false, sawDown = false;
+    for (std::int64_t t = 0; t <= 120000; t += 7) {
+        const TMeasurement s = m.Sample(t);
+        QVERIFY2(s.distance >= v[piLowLimit] && s.distance <= v[piHighLimit], qPrintable(QString::number(s.distance)));
+        QVERIFY2(s.current <= currLimit, qPrintable(QString::number(s.current)));
+        QVERIFY(s.direction <= 2);
+        QVERIFY(s.temperature >= 30 && s.temperature <= 60);
+        sawUp |= s.direction == 1;
+        sawDown |= s.direction == 2;
+        maxCurrent = std::max<int>(maxCurrent, s.current);
+        if (firstTemperature < 0)
+            firstTemperature = s.temperature;
+        lastTemperature = s.temperature;
+    }
+    QVERIFY(sawUp && sawDown);
+    QVERIFY(maxCurrent >= int(0.85 * currLimit));
+    if (currLimit >= 1000)
+        QVERIFY2(lastTemperature > firstTemperature + 5, qPrintable(QString::number(lastTemperature)));
+
+    // STOP holds the bar and switches the coil off; the temperature falls back.
+    m.Stop(120001);
+    const TMotionModel::TState held = m.StateAt(120001);
+    for (std::int64_t t = 120001; t < 400000; t += 1000) {
+        const TMeasurement s = m.Sample(t);
+        QVERIFY(qAbs(double(s.distance) - held.position) <= 1.5);
+        QVERIFY(s.current <= std::min(2, currLimit));
+        QCOMPARE(int(s.direction), 0);
+    }
+    QCOMPARE(int(m.Sample(400000).temperature), 30);
+}
+
+void TestBoard::motionNewParametersAtNextPhase()
+{
+    const TParameterValues v = {5000, 1000, 0, 0, 400, 0, 400, 0, 0, 0, 0, 0, 0, 1000};
+    TMotionModel m(1, Dump(v, ModeOscillation), 0);
+    m.Start(0);
+    QCOMPARE(m.StateAt(200).position, 3000.0);
+    TParameterValues higher = v;
+    higher[piHighLimit] = 9000;
+    m.SetParameters(Dump(higher, ModeOscillation));
+    // The move under way keeps its target; the next one up takes the new one.
+    QCOMPARE(m.StateAt(400).position, 5000.0); // the top of the old move
+    QCOMPARE(int(m.StateAt(600).direction), 2);
+    QCOMPARE(m.StateAt(800).position, 1000.0);
+    QCOMPARE(m.StateAt(1000).position, 5000.0); // half way from 1000 to 9000
+}
+
+void TestBoard::motionSameSeedSameRun()
+{
+    auto run = [](std::uint64_t seed) {
+        TMotionModel m(seed, FactoryParameters(), 1000);
+        QByteArray out;
+        for (int i = 0; i < 200; ++i) {
+            const std::int64_t t = 1000 + i * 37;
+            if (i == 10)
+                m.Start(t);
+            if (i == 150)
+                m.Stop(t);
+            const TMeasurementFrame f = EncodeMeasurement(m.Sample(t));
+            out += Bytes(f.data(), f.size());
+        }
+        return out;
+    };
+    QCOMPARE(run(7), run(7));
+    QVERIFY(run(7) != run(8));
+}
+
+void TestBoard::motionLongGapDoesNotStall()
+{
+    TParameterValues v = FactoryParameters().values;
+    v[piTup] = 0; // moves still take their minimum time
+    v[piTdown] = 0;
+    TMotionModel m(1, Dump(v, ModeOscillation), 0);
+    m.Start(0);
+    QElapsedTimer clock;
+    clock.start();
+    const TMotionModel::TState s = m.StateAt(std::int64_t(30) * 24 * 3600 * 1000); // thirty days later
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(s.phase == mpUp || s.phase == mpDown);
+    QVERIFY(s.position >= 2000 && s.position <= 20000);
+}
+
+void TestBoard::boardFlashOutcomes_data()
+{
+    QTest::addColumn<int>("flashStatus");
+    QTest::addColumn<bool>("failSave");
+    QTest::addColumn<QByteArray>("storeReply");
+    QTest::addColumn<QByteArray>("resetReply");
+    QTest::addColumn<QString>("ramAfterReset"); // "stored", "factory", "kept"
+    QTest::newRow("stores and resets") << int(fsMissing) << false << Hex("CB 02 C9") << Hex("CC 02 CE") << "stored";
+    QTest::newRow("store fails, flash empty") << int(fsMissing) << true << Hex("CB 01 CA") << Hex("CC 02 CE")
+                                              << "factory";
+    QTest::newRow("store fails, flash unreadable") << int(fsCorrupt) << true << Hex("CB 01 CA") << Hex("CC 01 CD")
+                                                   << "kept";
+}
+
+void TestBoard::boardFlashOutcomes()
+{
+    QFETCH(int, flashStatus);
+    QFETCH(bool, failSave);
+    QFETCH(QByteArray, storeReply);
+    QFETCH(QByteArray, resetReply);
+    QFETCH(QString, ramAfterReset);
+    TMemoryFlash flash;
+    flash.stored.status = TFlashStatus(flashStatus);
+    flash.failSave = failSave;
+    TBoard board(flash, 1, 0);
+    QVERIFY(SameParameters(board.Ram(), FactoryParameters()));
+
+    auto send = [&](const QByteArray& bytes) {
+        TCommandCutter cut;
+        cut.Feed(U8(bytes), std::size_t(bytes.size()), 0);
+        TIncomingFrame f;
+        if (!cut.Next(f, 0))
+            return QByteArray("none");
+        const TBoardReply r = board.Handle(f, 0);
+        return Bytes(r.bytes.data(), r.bytes.size());
+    };
+    QCOMPARE(send(ParameterFrame(kSetA, 0)), Hex("AB 02 A9"));
+    QCOMPARE(send(Command(fcStoreFlash)), storeReply);
+    QCOMPARE(send(ParameterFrame(kSetB, 1)), Hex("AB 02 A9"));
+    QCOMPARE(send(Command(fcResetParameters)), resetReply);
+    const TParameterDump expected = ramAfterReset == QLatin1String("stored")    ? Dump(kSetA, 1)
+                                    : ramAfterReset == QLatin1String("factory") ? FactoryParameters()
+                                                                                : Dump(kSetB, 2);
+    QVERIFY2(SameParameters(board.Ram(), expected), qPrintable(Describe(board.Ram().values)));
+}
+
+void TestBoard::shaperPacesAtLineRate_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<double>("dumpMs");
+    QTest::newRow("9600") << 9600 << 33.34;
+    QTest::newRow("2400") << 2400 << 133.34;
+    QTest::newRow("115200") << 115200 << 2.78;
+}
+
+void TestBoard::shaperPacesAtLineRate()
+{
+    QFETCH(int, baud);
+    QFETCH(double, dumpMs);
+    TFaultOptions o;
+    o.baudPace = true;
+    o.baud = baud;
+    TReplyShaper shaper(o, 1);
+    std::vector<std::uint8_t> dump(ParameterFrameSize);
+    EncodeParameterDump(dump.data(), kSetA, 3);
+    shaper.Push(dump, 1000000);
+    // Two replies never overlap on the line: the second waits for the first.
+    shaper.Push({0xAC, 0x02, 0xAE}, 1000000);
+    std::int64_t last = 0;
+    std::size_t taken = 0;
+    for (std::int64_t t = 1000000; taken < 32; t += 10) {
+        taken += shaper.TakeDue(t).size();
+        last = t;
+    }
+    QVERIFY2(qAbs(double(last - 1000000) / 1000.0 - dumpMs) < 0.05, qPrintable(QString::number(last)));
+    while (!shaper.Empty())
+        last = shaper.NextDueUs(), shaper.TakeDue(last);
+    QVERIFY(qAbs(double(last - 1000000) / 1000.0 - dumpMs * 35.0 / 32.0) < 0.05);
+}
+
+void TestBoard::shaperSplitKeepsBytesInOrder()
+{
+    TFaultOptions o;
+    o.split = true;
+    TReplyShaper shaper(o, 3);
+    QByteArray sent;
+    for (int i = 0; i < 50; ++i) {
+        std::vector<std::uint8_t> r(i % 2 ? ParameterFrameSize : MeasurementFrameSize);
+        for (std::size_t k = 0; k < r.size(); ++k)
+            r[k] = std::uint8_t(i * 7 + k);
+        const auto shaped = shaper.Push(r, 0);
+        QVERIFY(shaped.pieces >= 2 && shaped.pieces <= 4);
+        sent += Bytes(r.data(), r.size());
+    }
+    QByteArray got;
+    std::int64_t prev = 0;
+    while (!shaper.Empty()) {
+        const std::int64_t at = shaper.NextDueUs();
+        QVERIFY(at >= prev);
+        if (prev > 0 && at > prev) // a gap between pieces
+            QVERIFY2(at - prev >= 2000 && at - prev <= 30000, qPrintable(QString::number(at - prev)));
+        const auto bytes = shaper.TakeDue(at);
+        got += Bytes(bytes.data(), bytes.size());
+        prev = at;
+    }
+    QCOMPARE(got, sent);
+}
+
+void TestBoard::options_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("result");
+    QTest::newRow("nothing") << QStringList{} << int(prRun);
+    QTest::newRow("everything") << QStringList{"--link", "/tmp/x", "--flash", "/tmp/f", "--seed", "99", "--terminator",
+                                               "--drop", "0.1", "--corrupt", "0.2", "--split", "--delay", "5",
+                                               "--noise", "0.3", "--baud-pace", "--baud", "1200", "--hangup-after",
+                                               "1.5", "--silent", "--verbose"}
+                                << int(prRun);
+    QTest::newRow("help") << QStringList{"--help"} << int(prHelp);
+    QTest::newRow("probability above 1") << QStringList{"--drop", "1.5"} << int(prError);
+    QTest::newRow("probability not a number") << QStringList{"--noise", "often"} << int(prError);
+    QTest::newRow("negative delay") << QStringList{"--delay", "-1"} << int(prError);
+    QTest::newRow("zero baud") << QStringList{"--baud", "0"} << int(prError);
+    QTest::newRow("zero hangup") << QStringList{"--hangup-after", "0"} << int(prError);
+    QTest::newRow("bad seed") << QStringList{"--seed", "x"} << int(prError);
+    QTest::newRow("unknown option") << QStringList{"--fast"} << int(prError);
+    QTest::newRow("stray argument") << QStringList{"board"} << int(prError);
+}
+
+void TestBoard::options()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, result);
+    TBoardOptions o;
+    QString message;
+    QCOMPARE(int(ParseBoardOptions(QStringList{"tarmisk-board"} + args, o, message)), result);
+    if (result == prError)
+        QVERIFY(!message.isEmpty());
+    if (QByteArray(QTest::currentDataTag()) == "everything") {
+        QCOMPARE(o.link, QStringLiteral("/tmp/x"));
+        QCOMPARE(o.flash, QStringLiteral("/tmp/f"));
+        QCOMPARE(o.seed, std::uint64_t(99));
+        QVERIFY(o.faults.terminator && o.faults.split && o.faults.baudPace && o.silent && o.verbose);
+        QCOMPARE(o.faults.drop, 0.1);
+        QCOMPARE(o.faults.corrupt, 0.2);
+        QCOMPARE(o.faults.noise, 0.3);
+        QCOMPARE(o.faults.delayMs, 5);
+        QCOMPARE(o.faults.baud, 1200);
+        QCOMPARE(o.hangupAfterS, 1.5);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The program
+
+void TestBoard::helpDocumentsEveryOption_data()
+{
+    QTest::addColumn<QString>("option");
+    for (const char* o : {"--link", "--flash", "--seed", "--terminator", "--drop", "--corrupt", "--split", "--delay",
+                          "--noise", "--baud-pace", "--baud", "--hangup-after", "--silent", "--verbose", "--help"})
+        QTest::newRow(o) << QString::fromLatin1(o);
+}
+
+void TestBoard::helpDocumentsEveryOption()
+{
+    QFETCH(QString, option);
+    int code = 0;
+    const QString help = QString::fromLocal8Bit(RunBoard({"--help"}, code));
+    QCOMPARE(code, 0);
+    // The option and a description on its line.
+    const QRegularExpression re(QStringLiteral("\\n\\s+(-\\w, )?%1( <\\w+>)?\\s+\\w").arg(QRegularExpression::escape(option)));
+    QVERIFY2(re.match(help).hasMatch(), qPrintable(help));
+}
+
+void TestBoard::badOptionsAreRefused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("probability") << QStringList{"--corrupt", "2"};
+    QTest::newRow("unknown") << QStringList{"--warp"};
+}
+
+void TestBoard::badOptionsAreRefused()
+{
+    QFETCH(QStringList, args);
+    int code = 0;
+    QByteArray err;
+    const QByteArray out = RunBoard(args, code, &err);
+    QCOMPARE(code, 2);
+    QVERIFY(out.isEmpty());
+    QVERIFY(err.contains("tarmisk-board: "));
+    QVERIFY(!QFileInfo::exists(RuntimeLinkDir() + QStringLiteral("/board")));
+}
+
+void TestBoard::commandAnswers_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("send");
+    QTest::addColumn<QByteArray>("answer");
+
+    QByteArray badFrame = ParameterFrame(kSetA, 1);
+    badFrame[30] = char(badFrame[30] ^ 0x01);
+    const QStringList none;
+    QTest::newRow("connect") << none << Command(fcConnect) << Hex("AC 02 AE");
+    QTest::newRow("disconnect") << none << Command(fcDisconnect) << Hex("AD 02 AF");
+    QTest::newRow("write request") << none << Command(fcWriteRequest) << Hex("AA 02 A8");
+    QTest::newRow("parameter frame") << none << ParameterFrame(kSetA, 1) << Hex("AB 02 A9");
+    QTest::newRow("parameter frame bad check") << none << badFrame << Hex("AB 01 AA");
+    QTest::newRow("start") << none << Command(fcStart) << Hex("AE 02 AC");
+    QTest::newRow("stop has no answer") << none << Command(fcStop) << QByteArray();
+    QTest::newRow("store") << none << Command(fcStoreFlash) << Hex("CB 02 C9");
+    QTest::newRow("reset") << none << Command(fcResetParameters) << Hex("CC 02 CE");
+    QTest::newRow("connect after line noise") << none << Hex("00 FF 7C 13 AC 02 AE 7C") << Hex("AC 02 AE");
+    QTest::newRow("connect without terminator") << none << Hex("AC 02 AE") << Hex("AC 02 AE");
+    QTest::newRow("broken frame has no answer") << none << Hex("AC 03 AE 7C") << QByteArray();
+    QTest::newRow("terminator after ack") << QStringList{"--terminator"} << Command(fcConnect) << Hex("AC 02 AE 7C");
+    QTest::newRow("terminator after parameter ack")
+        << QStringList{"--terminator"} << ParameterFrame(kSetA, 1) << Hex("AB 02 A9 7C");
+}
+
+void TestBoard::commandAnswers()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, send);
+    QFETCH(QByteArray, answer);
+    TBoardProcess* b = StartBoard(args + QStringList{"--flash", FlashPath()});
+    QVERIFY(b);
+    QByteArray got;
+    if (answer.isEmpty()) {
+        b->Send(send);
+        got = b->Collect(300);
+    } else {
+        got = b->Exchange(send, answer.size());
+    }
+    QCOMPARE(got.toHex(' '), answer.toHex(' '));
+    // The board goes on answering.
+    const QByteArray connected = args.contains(QStringLiteral("--terminator")) ? Hex("AC 02 AE 7C") : Hex("AC 02 AE");
+    QCOMPARE(b->Exchange(Command(fcConnect), connected.size()), connected);
+}
+
+void TestBoard::dumpAndMeasurementShapes()
+{
+    for (const bool terminator : {false, true}) {
+        TBoardProcess* b = StartBoard(terminator ? QStringList{"--terminator"} : QStringList{});
+        QVERIFY(b);
+        // A fresh board without flash holds the factory values.
+        const QByteArray dump = b->Exchange(Command(fcReadParameters), 32);
+        QCOMPARE(dump.size(), 32); // a dump ends in 7C anyway
+        QCOMPARE(std::uint8_t(dump[0]), std::uint8_t(fcReadParameters));
+        QCOMPARE(std::uint8_t(dump[31]), FrameEnd);
+        const auto d = DecodeParameterDump(U8(dump));
+        QVERIFY(d);
+        QVERIFY(SameParameters(*d, FactoryParameters()));
+
+        const QByteArray m = b->Exchange(Command(fcMeasure), 15);
+        QCOMPARE(m.size(), terminator ? 16 : 15);
+        if (terminator)
+            QCOMPARE(std::uint8_t(m[15]), FrameEnd);
+        QCOMPARE(std::uint8_t(m[0]), std::uint8_t(fcMeasure));
+        const auto s = DecodeMeasurement(U8(m));
+        QVERIFY(s);
+        QCOMPARE(int(s->direction), 0); // not moving
+        QCOMPARE(int(s->distance), 2000); // resting at LowLimit
+        QCOMPARE(int(s->temperature), 30);
+    }
+}
+
+void TestBoard::writeThenReadGivesSameValues_data()
+{
+    QTest::addColumn<TParameterValues>("values");
+    QTest::addColumn<int>("modeIndex");
+    QTest::newRow("Single") << kSetA << 0;
+    QTest::newRow("Repeat") << kSetB << 1;
+    QTest::newRow("Oscillation") << kSetA << 2;
+    QTest::newRow("extremes") << kExtremes << 2;
+}
+
+void TestBoard::writeThenReadGivesSameValues()
+{
+    QFETCH(TParameterValues, values);
+    QFETCH(int, modeIndex);
+    TBoardProcess* b = StartBoard({"--flash", FlashPath()});
+    QVERIFY(b);
+    WriteParameters(*b, values, modeIndex);
+    TParameterDump d = ReadParameters(*b);
+    QCOMPARE(Describe(d.values), Describe(values));
+    QCOMPARE(int(d.mode), modeIndex + 1); // the mode byte as written
+
+    // A frame with a bad check is refused and changes nothing.
+    QByteArray bad = ParameterFrame(kSetB == values ? kSetA : kSetB, 0);
+    bad[9] = char(bad[9] ^ 0x40);
+    QCOMPARE(b->Exchange(bad, 3), Hex("AB 01 AA"));
+    d = ReadParameters(*b);
+    QCOMPARE(Describe(d.values), Describe(values));
+    QCOMPARE(int(d.mode), modeIndex + 1);
+}
+
+void TestBoard::storeChangeResetRestoresStored()
+{
+    {
+        TBoardProcess* b = StartBoard({"--flash", FlashPath()});
+        QVERIFY(b);
+        WriteParameters(*b, kSetA, 1);
+        QCOMPARE(b->Exchange(Command(fcStoreFlash), 3), Hex("CB 02 C9"));
+        WriteParameters(*b, kSetB, 2);
+        QVERIFY(SameParameters(ReadParameters(*b), Dump(kSetB, 3)));
+        QCOMPARE(b->Exchange(Command(fcResetParameters), 3), Hex("CC 02 CE"));
+        QVERIFY(SameParameters(ReadParameters(*b), Dump(kSetA, 2)));
+        boards_.clear();
+    }
+    // The flash outlives the board: the next one boots with what was stored.
+    TBoardProcess* b = StartBoard({"--flash", FlashPath()});
+    QVERIFY(b);
+    QVERIFY(SameParameters(ReadParameters(*b), Dump(kSetA, 2)));
+    QFile f(FlashPath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    TParameterDump stored;
+    QString error;
+    QVERIFY2(TFlashFile::Parse(f.readAll(), stored, error), qPrintable(error));
+    QVERIFY(SameParameters(stored, Dump(kSetA, 2)));
+}
+
+void TestBoard::resetWithoutFlashGivesFactoryValues()
+{
+    // No --flash: the default file in the user's data directory, not there yet.
+    TBoardProcess* b = StartBoard({});
+    QVERIFY(b);
+    WriteParameters(*b, kSetB, 0);
+    QCOMPARE(b->Exchange(Command(fcResetParameters), 3), Hex("CC 02 CE"));
+    QVERIFY(SameParameters(ReadParameters(*b), FactoryParameters()));
+    QCOMPARE(b->Exchange(Command(fcStoreFlash), 3), Hex("CB 02 C9"));
+    QVERIFY(QFileInfo::exists(dir_->path() + QStringLiteral("/data/tarmisk-board/flash.json")));
+}
+
+void TestBoard::flashStoreIsAtomic()
+{
+    TBoardProcess* b = StartBoard({"--flash", FlashPath()});
+    QVERIFY(b);
+    WriteParameters(*b, kSetA, 0);
+    QCOMPARE(b->Exchange(Command(fcStoreFlash), 3), Hex("CB 02 C9"));
+    QFile before(FlashPath());
+    QVERIFY(before.open(QIODevice::ReadOnly));
+
+    WriteParameters(*b, kSetB, 1);
+    QCOMPARE(b->Exchange(Command(fcStoreFlash), 3), Hex("CB 02 C9"));
+
+    // The new contents went in by replacing the file, not by rewriting it:
+    // a reader of the old file still sees the old set, whole.
+    TParameterDump p;
+    QString error;
+    QVERIFY2(TFlashFile::Parse(before.readAll(), p, error), qPrintable(error));
+    QVERIFY(SameParameters(p, Dump(kSetA, 1)));
+    QFile after(FlashPath());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QVERIFY2(TFlashFile::Parse(after.readAll(), p, error), qPrintable(error));
+    QVERIFY(SameParameters(p, Dump(kSetB, 2)));
+    // No temporary file left behind.
+    const QStringList files = QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files, QStringList{QStringLiteral("flash.json")});
+}
+
+void TestBoard::flashStoreFailureAnswersFailed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("directory is a file") << "file";
+    QTest::newRow("path is a directory") << "dir";
+}
+
+void TestBoard::flashStoreFailureAnswersFailed()
+{
+    QFETCH(QString, kind);
+    QString path;
+    if (kind == QLatin1String("file")) {
+        QFile f(dir_->path() + QStringLiteral("/plain"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a directory");
+        path = f.fileName() + QStringLiteral("/flash.json");
+    } else {
+        path = dir_->path() + QStringLiteral("/adir");
+        QVERIFY(QDir().mkpath(path));
+    }
+    TBoardProcess* b = StartBoard({"--flash", path});
+    QVERIFY(b);
+    WriteParameters(*b, kSetA, 0);
+    QCOMPARE(b->Exchange(Command(fcStoreFlash), 3), Hex("CB 01 CA"));
+    // RAM is untouched and the board carries on.
+    QVERIFY(SameParameters(ReadParameters(*b), Dump(kSetA, 1)));
+    QCOMPARE(b->Exchange(Command(fcConnect), 3), Hex("AC 02 AE"));
+}
+
+void TestBoard::corruptFlashIsKeptAndRefused()
+{
+    {
+        QFile f(FlashPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"format\": \"tarmisk-board flash\", \"version\": 1, \"HighLimit\": 99999}");
+    }
+    TBoardProcess* b = StartBoard({"--flash", FlashPath()});
+    QVERIFY(b);
+    QVERIFY(SameParameters(ReadParameters(*b), FactoryParameters()));
+    WriteParameters(*b, kSetB, 1);
+    QCOMPARE(b->Exchange(Command(fcResetParameters), 3), Hex("CC 01 CD"));
+    QVERIFY(SameParameters(ReadParameters(*b), Dump(kSetB, 2)));
+    QFile f(FlashPath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains("99999")); // left as it was
+    b->process->terminate();
+    QVERIFY(b->process->waitForFinished(3000));
+    QVERIFY(b->process->readAllStandardError().contains("cannot be read"));
+}
+
+void TestBoard::measurementsWhileMoving_data()
+{
+    QTest::addColumn<int>("modeIndex");
+    QTest::newRow("Single") << 0;
+    QTest::newRow("Repeat") << 1;
+    QTest::newRow("Oscillation") << 2;
+}
+
+void TestBoard::measurementsWhileMoving()
+{
+    QFETCH(int, modeIndex);
+    TBoardProcess* b = StartBoard({"--flash", FlashPath()});
+    QVERIFY(b);
+    WriteParameters(*b, kQuick, modeIndex);
+    QCOMPARE(b->Exchange(Command(fcStart), 3), Hex("AE 02 AC"));
+    QElapsedTimer clock;
+    clock.start();
+    struct TSample {
+        qint64 at;
+        TMeasurement m;
+    };
+    std::vector<TSample> samples;
+    while (clock.elapsed() < 2600) {
+        // The board samples after the request left: at this time or later.
+        const qint64 asked = clock.elapsed();
+        const QByteArray r = b->Exchange(Command(fcMeasure), 15, 1000);
+        QCOMPARE(r.size(), 15);
+        const auto m = DecodeMeasurement(U8(r));
+        QVERIFY(m);
+        samples.push_back({asked, *m});
+        QThread::msleep(15);
+    }
+    QVERIFY(samples.size() > 30);
+
+    int maxCurrent = 0;
+    bool sawUp = false, sawDown = false, restAfterMoving = false;
+    std::vector<std::vector<int>> upRuns;
+    int previousDirection = -1;
+    for (const auto& s : samples) {
+        const TMeasurement& m = s.m;
+        QVERIFY2(m.distance >= kQuick[piLowLimit] && m.distance <= kQuick[piHighLimit],
+                 qPrintable(QString::number(m.distance)));
+        QVERIFY2(m.current <= kQuick[piCurrLimit], qPrintable(QString::number(m.current)));
+        QVERIFY(m.direction <= 2);
+        QVERIFY(m.temperature >= 30 && m.temperature <= 60);
+        if (m.direction == 1) {
+            if (previousDirection != 1)
+                upRuns.emplace_back();
+            upRuns.back().push_back(m.distance);
+        }
+        if (m.direction != 0)
+            maxCurrent = std::max<int>(maxCurrent, m.current);
+        restAfterMoving |= (sawUp && m.direction == 0);
+        sawUp |= m.direction == 1;
+        sawDown |= m.direction == 2;
+        previousDirection = m.direction;
+    }
+    QVERIFY(sawUp && sawDown);
+    QVERIFY2(maxCurrent > kQuick[piCurrLimit] / 2, qPrintable(QString::number(maxCurrent)));
+    for (const auto& run : upRuns)
+        if (run.size() >= 3)
+            QVERIFY(run.back() > run.front());
+    // Oscillation never rests once it moves; the others rest between moves.
+    QCOMPARE(restAfterMoving, modeIndex != 2);
+    if (modeIndex == 0) {
+        // One cycle of 1.1 s, then the bar stays at the bottom, the coil off.
+        for (const auto& s : samples)
+            if (s.at > 1400) {
+                QCOMPARE(int(s.m.direction), 0);
+                QVERIFY(s.m.current <= 2);
+                QVERIFY(qAbs(int(s.m.distance) - kQuick[piLowLimit]) <= 1);
+            }
+    }
+
+    // STOP holds the bar where it is.
+    b->Send(Command(fcStop));
+    QThread::msleep(50);
+    std::vector<TMeasurement> held;
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray r = b->Exchange(Command(fcMeasure), 15);
+        QCOMPARE(r.size(), 15);
+        held.push_back(*DecodeMeasurement(U8(r)));
+        QThread::msleep(100);
+    }
+    for (const auto& m : held) {
+        QCOMPARE(int(m.direction), 0);
+        QVERIFY(m.current <= 2);
+        QVERIFY(qAbs(int(m.distance) - int(held.front().distance)) <= 2);
+    }
+}
+
+void TestBoard::seedGivesSameMeasurements()
+{
+    auto run = [this](const char* seed) {
+        TBoardProcess* b = StartBoard({"--seed", seed, "--flash", FlashPath()});
+        QByteArray all;
+        if (!b)
+            return all;
+        for (int i = 0; i < 12; ++i)
+            all += b->Exchange(Command(fcMeasure), 15);
+        return all;
+    };
+    const QByteArray a = run("7");
+    QCOMPARE(a.size(), 12 * 15);
+    QCOMPARE(run("7"), a);
+    QVERIFY(run("8") != a);
+}
+
+void TestBoard::dropLosesReplies()
+{
+    TBoardProcess* b = StartBoard({"--drop", "1", "--flash", FlashPath()});
+    QVERIFY(b);
+    for (std::uint8_t code : {fcConnect, fcReadParameters, fcMeasure}) {
+        b->Send(Command(code));
+        QCOMPARE(b->Collect(250), QByteArray());
+    }
+    // The commands themselves were carried out: the parameters went in.
+    b->Send(Command(fcWriteRequest));
+    b->Send(ParameterFrame(kSetB, 1));
+    b->Send(Command(fcStoreFlash));
+    QCOMPARE(b->Collect(300), QByteArray());
+    QFile f(FlashPath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    TParameterDump p;
+    QString error;
+    QVERIFY(TFlashFile::Parse(f.readAll(), p, error));
+    QVERIFY(SameParameters(p, Dump(kSetB, 2)));
+}
+
+void TestBoard::silentNeverAnswers()
+{
+    TBoardProcess* b = StartBoard({"--silent", "--flash", FlashPath()});
+    QVERIFY(b);
+    for (std::uint8_t code : {fcConnect, fcReadParameters, fcStart, fcMeasure, fcStoreFlash})
+        b->Send(Command(code));
+    QCOMPARE(b->Collect(400), QByteArray());
+    QCOMPARE(b->process->state(), QProcess::Running);
+    QVERIFY(!QFileInfo::exists(FlashPath())); // switched off: nothing stored either
+}
+
+void TestBoard::corruptFlipsOneBit()
+{
+    TBoardProcess* b = StartBoard({"--corrupt", "1", "--flash", FlashPath()});
+    QVERIFY(b);
+    for (int i = 0; i < 15; ++i)
+        QCOMPARE(BitDifference(b->Exchange(Command(fcConnect), 3), Hex("AC 02 AE")), 1);
+    QByteArray expected(32, 0);
+    EncodeParameterDump(reinterpret_cast<std::uint8_t*>(expected.data()), FactoryParameters().values,
+                        FactoryParameters().mode);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(BitDifference(b->Exchange(Command(fcReadParameters), 32), expected), 1);
+}
+
+void TestBoard::noisePutsStrayBytesBeforeReplies()
+{
+    TBoardProcess* b = StartBoard({"--noise", "1", "--flash", FlashPath()});
+    QVERIFY(b);
+    for (int i = 0; i < 15; ++i) {
+        const QByteArray got = b->Exchange(Command(fcConnect), 6, 500);
+        QVERIFY2(got.size() >= 4 && got.size() <= 6 && got.endsWith(Hex("AC 02 AE")), got.toHex(' ').constData());
+    }
+}
+
+void TestBoard::splitDeliversInPieces()
+{
+    TBoardProcess* b = StartBoard({"--split", "--flash", FlashPath()});
+    QVERIFY(b);
+    QByteArray expected(32, 0);
+    EncodeParameterDump(reinterpret_cast<std::uint8_t*>(expected.data()), FactoryParameters().values,
+                        FactoryParameters().mode);
+    for (int i = 0; i < 8; ++i) {
+        std::vector<std::pair<qint64, QByteArray>> chunks;
+        b->Send(Command(fcReadParameters));
+        const QByteArray got = b->Receive(32, 2000, &chunks);
+        QCOMPARE(got, expected);
+        QVERIFY(chunks.size() >= 2);
+        QVERIFY2(chunks.back().first - chunks.front().first >= 2, qPrintable(QString::number(chunks.size())));
+    }
+}
+
+void TestBoard::delayHoldsReplies()
+{
+    TBoardProcess* b = StartBoard({"--delay", "300", "--flash", FlashPath()});
+    QVERIFY(b);
+    QElapsedTimer clock;
+    clock.start();
+    b->Send(Command(fcConnect));
+    b->Send(Command(fcDisconnect));
+    QByteArray got = b->Receive(1, 2000);
+    QVERIFY2(clock.elapsed() >= 290, qPrintable(QString::number(clock.elapsed())));
+    // Both answers, in order.
+    got += b->Receive(6 - got.size(), 2000);
+    QCOMPARE(got, Hex("AC 02 AE AD 02 AF"));
+}
+
+void TestBoard::baudPaceTakesLineTime_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("minMs");
+    QTest::addColumn<int>("minChunks"); // the reader may be slow to look: a bound that holds under load
+    QTest::newRow("default 9600") << QStringList{"--baud-pace"} << 31 << 1;
+    QTest::newRow("2400") << QStringList{"--baud-pace", "--baud", "2400"} << 128 << 2;
+}
+
+void TestBoard::baudPaceTakesLineTime()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, minMs);
+    QFETCH(int, minChunks);
+    TBoardProcess* b = StartBoard(args + QStringList{"--flash", FlashPath()});
+    QVERIFY(b);
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::pair<qint64, QByteArray>> chunks;
+    b->Send(Command(fcReadParameters));
+    QCOMPARE(b->Receive(32, 3000, &chunks).size(), 32);
+    QVERIFY2(clock.elapsed() >= minMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(int(chunks.size()) >= minChunks); // bytes trickle in
+}
+
+void TestBoard::faultyLineStillReadsParameters()
+{
+    // The console's own framer finds every good dump in a messy line, and
+    // nothing else.
+    TBoardProcess* b = StartBoard({"--split", "--noise", "0.05", "--corrupt", "0.02", "--flash", FlashPath()});
+    QVERIFY(b);
+    TReplyFramer framer;
+    QElapsedTimer clock;
+    clock.start();
+    int good = 0;
+    const int asked = 30;
+    for (int i = 0; i < asked; ++i) {
+        b->Send(Command(fcReadParameters));
+        QDeadlineTimer deadline(130);
+        while (!deadline.hasExpired()) {
+            const QByteArray bytes = b->Receive(1, int(std::max<qint64>(1, deadline.remainingTime())));
+            framer.Feed(U8(bytes), std::size_t(bytes.size()), clock.elapsed());
+            std::vector<std::uint8_t> frame;
+            while (framer.Next(frame, clock.elapsed())) {
+                QCOMPARE(int(frame[0]), int(fcReadParameters));
+                const auto d = DecodeParameterDump(frame.data());
+                QVERIFY(d);
+                QVERIFY(SameParameters(*d, FactoryParameters()));
+                ++good;
+            }
+        }
+    }
+    QVERIFY2(good >= asked * 3 / 4, qPrintable(QString::number(good)));
+}
+
+void TestBoard::hangupClosesLineAndLink()
+{
+    QElapsedTimer clock;
+    clock.start();
+    TBoardProcess* b = StartBoard({"--hangup-after", "0.5", "--flash", FlashPath()});
+    QVERIFY(b);
+    QCOMPARE(b->Exchange(Command(fcConnect), 3), Hex("AC 02 AE"));
+    pollfd p{b->fd, POLLIN, 0};
+    bool hungUp = false;
+    while (!hungUp && clock.elapsed() < 5000) {
+        p.revents = 0;
+        if (::poll(&p, 1, 100) > 0 && (p.revents & POLLHUP))
+            hungUp = true;
+    }
+    QVERIFY(hungUp);
+    QVERIFY(clock.elapsed() >= 450);
+    QTRY_COMPARE(b->process->state(), QProcess::NotRunning);
+    QCOMPARE(b->process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(b->process->exitCode(), 0);
+    QVERIFY(!QFileInfo(b->link).isSymLink());
+    QVERIFY(b->process->readAllStandardOutput().contains("hung up"));
+}
+
+void TestBoard::defaultLinksAreNumbered()
+{
+    TBoardProcess* first = StartBoard({"--flash", FlashPath()});
+    QVERIFY(first);
+    QCOMPARE(first->link, RuntimeLinkDir() + QStringLiteral("/board"));
+    QCOMPARE(QFileInfo(first->link).symLinkTarget(), first->device);
+    TBoardProcess* second = StartBoard({"--flash", FlashPath()});
+    QVERIFY(second);
+    QCOMPARE(second->link, RuntimeLinkDir() + QStringLiteral("/board-2"));
+    QCOMPARE(second->Exchange(Command(fcConnect), 3), Hex("AC 02 AE"));
+
+    first->Close();
+    first->process->terminate();
+    QVERIFY(first->process->waitForFinished(3000));
+    QVERIFY(!QFileInfo(RuntimeLinkDir() + QStringLiteral("/board")).isSymLink());
+    QVERIFY(QFileInfo(second->link).isSymLink());
+
+    TBoardProcess* third = StartBoard({"--flash", FlashPath()});
+    QVERIFY(third);
+    QCOMPARE(third->link, RuntimeLinkDir() + QStringLiteral("/board"));
+}
+
+void TestBoard::deadLinkIsReplaced()
+{
+    QVERIFY(QDir().mkpath(RuntimeLinkDir()));
+    const QString link = RuntimeLinkDir() + QStringLiteral("/board");
+    QVERIFY(QFile::link(QStringLiteral("/dev/pts/987654"), link));
+    TBoardProcess* b = StartBoard({"--flash", FlashPath()});
+    QVERIFY(b);
+    QCOMPARE(b->link, link);
+    QCOMPARE(QFileInfo(link).symLinkTarget(), b->device);
+    QCOMPARE(b->Exchange(Command(fcConnect), 3), Hex("AC 02 AE"));
+}
+
+void TestBoard::explicitLink()
+{
+    const QString link = dir_->path() + QStringLiteral("/links/my-board");
+    TBoardProcess* b = StartBoard({"--link", link, "--flash", FlashPath()});
+    QVERIFY(b);
+    QCOMPARE(b->link, link);
+    QCOMPARE(QFileInfo(link).symLinkTarget(), b->device);
+    QVERIFY(!QFileInfo::exists(RuntimeLinkDir() + QStringLiteral("/board")));
+
+    // A second board may not take the link of a running one, nor a file.
+    int code = 0;
+    QByteArray err;
+    RunBoard({"--link", link}, code, &err);
+    QCOMPARE(code, 1);
+    QVERIFY(err.contains("running board"));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), b->device);
+
+    const QString plain = dir_->path() + QStringLiteral("/plain");
+    {
+        QFile f(plain);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    RunBoard({"--link", plain}, code, &err);
+    QCOMPARE(code, 1);
+    QFile f(plain);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("keep me"));
+}
+
+void TestBoard::signalRemovesLink_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestBoard::signalRemovesLink()
+{
+    QFETCH(int, signal);
+    TBoardProcess* b = StartBoard({"--flash", FlashPath()});
+    QVERIFY(b);
+    QVERIFY(QFileInfo(b->link).isSymLink());
+    QCOMPARE(b->Exchange(Command(fcConnect), 3), Hex("AC 02 AE"));
+    ::kill(pid_t(b->process->processId()), signal);
+    QVERIFY(b->process->waitForFinished(3000));
+    QCOMPARE(b->process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(b->process->exitCode(), 0);
+    QVERIFY(!QFileInfo(b->link).isSymLink());
+    QVERIFY(QDir(RuntimeLinkDir()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void TestBoard::serialPortReopens()
+{
+    TBoardProcess* b = StartBoard({"--flash", FlashPath()}, false);
+    QVERIFY(b);
+    for (int round = 0; round < 2; ++round) {
+        QSerialPort port;
+        port.setPortName(b->link);
+        port.setBaudRate(9600);
+        QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+        QSignalSpy ready(&port, &QSerialPort::readyRead);
+        port.write(Command(fcConnect));
+        QByteArray got;
+        QTRY_VERIFY((got += port.readAll()).size() >= 3);
+        QCOMPARE(got, Hex("AC 02 AE"));
+        QVERIFY(ready.count() >= 1);
+        port.close();
+    }
+}
+
+QTEST_MAIN(TestBoard)
+#include "tst_board.moc"

@@ -1,0 +1,315 @@
+#include "boardapp.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <exception>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnPosixSignal(int sig)
+{
+    const int saved = errno;
+    const unsigned char b = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &b, 1);
+    errno = saved;
+}
+
+bool InstallSignalPipe(QString& error)
+{
+    if (signalPipe[0] >= 0)
+        return true;
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error = QStringLiteral("cannot create the signal pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct sigaction sa {};
+    sa.sa_handler = OnPosixSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(sig, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+QString PhaseName(std::uint8_t phase)
+{
+    switch (phase) {
+    case mpSettle:
+        return QStringLiteral("settle");
+    case mpUp:
+        return QStringLiteral("up");
+    case mpUpSteady:
+        return QStringLiteral("steady at the top");
+    case mpDown:
+        return QStringLiteral("down");
+    case mpDownSteady:
+        return QStringLiteral("steady at the bottom");
+    case mpIdle:
+        return QStringLiteral("idle");
+    default:
+        return QStringLiteral("stopped");
+    }
+}
+
+} // namespace
+
+QString HexText(const std::uint8_t* data, std::size_t n)
+{
+    QString s;
+    s.reserve(int(n * 3));
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i)
+            s += QLatin1Char(' ');
+        s += QStringLiteral("%1").arg(data[i], 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return s;
+}
+
+template <class F>
+void TBoardApp::Guarded(F&& handler) noexcept
+{
+    try {
+        std::forward<F>(handler)();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tarmisk-board: %s\n", e.what());
+        Shutdown(1);
+    } catch (...) {
+        std::fprintf(stderr, "tarmisk-board: unknown error\n");
+        Shutdown(1);
+    }
+}
+
+TBoardApp::TBoardApp(const TBoardOptions& options, QObject* parent)
+    : QObject(parent), options_(options), shaper_(options.faults, StreamSeed(options.seed, 2))
+{
+    clock_.start();
+    staleTimer_.setSingleShot(true);
+    outputTimer_.setSingleShot(true);
+    outputTimer_.setTimerType(Qt::PreciseTimer);
+    hangupTimer_.setSingleShot(true);
+    hangupTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&staleTimer_, &QTimer::timeout, this, [this] { Guarded([this] { ProcessFrames(); }); });
+    connect(&outputTimer_, &QTimer::timeout, this, [this] { Guarded([this] { Flush(); }); });
+    connect(&hangupTimer_, &QTimer::timeout, this, [this] { Guarded([this] { Hangup(); }); });
+}
+
+TBoardApp::~TBoardApp()
+{
+    readNotifier_.reset();
+    writeNotifier_.reset();
+    ClosePty();
+}
+
+void TBoardApp::Log(const QString& text) const
+{
+    if (!options_.verbose)
+        return;
+    std::fprintf(stderr, "[%9.3f] %s\n", double(clock_.elapsed()) / 1000.0, text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+bool TBoardApp::Start(QString& error)
+{
+    if (!InstallSignalPipe(error))
+        return false;
+    signalNotifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    connect(signalNotifier_.get(), &QSocketNotifier::activated, this, [this] { Guarded([this] { OnSignal(); }); });
+
+    char name[256] = {};
+    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+        error = QStringLiteral("cannot open a pseudo-terminal: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    // Raw line: no echo, no translation, so every byte passes as sent. The
+    // board keeps its own handle on the console's end open, so that the
+    // console may close and reopen the port at will.
+    termios tio{};
+    ::tcgetattr(slave_, &tio);
+    ::cfmakeraw(&tio);
+    ::cfsetspeed(&tio, B9600);
+    ::tcsetattr(slave_, TCSANOW, &tio);
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    device_ = QString::fromLocal8Bit(name);
+
+    if (!link_.Create(options_.link, device_, error))
+        return false;
+
+    flash_ = std::make_unique<TFlashFile>(options_.flash.isEmpty() ? TFlashFile::DefaultPath() : options_.flash);
+    board_ = std::make_unique<TBoard>(*flash_, options_.seed, NowMs());
+    if (board_->BootLoad().status == fsCorrupt) {
+        std::fprintf(stderr, "tarmisk-board: the flash file %s cannot be read (%s); starting with factory values\n",
+                     QFile::encodeName(flash_->Path()).constData(), board_->BootLoad().error.toLocal8Bit().constData());
+    }
+
+    readNotifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
+    connect(readNotifier_.get(), &QSocketNotifier::activated, this, [this] { Guarded([this] { OnReadable(); }); });
+    writeNotifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Write);
+    writeNotifier_->setEnabled(false);
+    connect(writeNotifier_.get(), &QSocketNotifier::activated, this, [this] { Guarded([this] { OnWritable(); }); });
+
+    if (options_.hangupAfterS > 0)
+        hangupTimer_.start(int(options_.hangupAfterS * 1000.0 + 0.5));
+
+    std::printf("tarmisk-board: listening on %s (link %s)\n", name, QFile::encodeName(link_.Path()).constData());
+    std::fflush(stdout);
+    Log(QStringLiteral("flash %1, seed %2%3").arg(flash_->Path()).arg(options_.seed).arg(options_.silent ? QStringLiteral(", silent") : QString()));
+    return true;
+}
+
+void TBoardApp::OnReadable()
+{
+    if (master_ < 0)
+        return;
+    std::uint8_t buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(master_, buf, sizeof buf);
+        if (n > 0) {
+            Log(QStringLiteral("<- %1%2").arg(HexText(buf, std::size_t(n)), options_.silent ? QStringLiteral("  (silent)") : QString()));
+            if (!options_.silent)
+                cutter_.Feed(buf, std::size_t(n), NowMs());
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            // Not expected while the board holds the other end open; do not
+            // spin on it.
+            Log(QStringLiteral("read failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            readNotifier_->setEnabled(false);
+            QTimer::singleShot(100, this, [this] {
+                if (readNotifier_)
+                    readNotifier_->setEnabled(true);
+            });
+        }
+        break;
+    }
+    ProcessFrames();
+}
+
+void TBoardApp::ProcessFrames()
+{
+    if (!board_)
+        return;
+    TIncomingFrame frame;
+    while (cutter_.Next(frame, NowMs())) {
+        const TBoardReply reply = board_->Handle(frame, NowMs());
+        QString note = reply.note;
+        if (frame.code == fcMeasure && !reply.bytes.empty())
+            note += QStringLiteral(" (%1)").arg(PhaseName(reply.bytes[4]));
+        if (reply.bytes.empty()) {
+            Log(note);
+            continue;
+        }
+        const TReplyShaper::TShaped shaped = shaper_.Push(reply.bytes, NowUs());
+        if (shaped.dropped) {
+            Log(QStringLiteral("%1: reply %2 dropped").arg(note, HexText(reply.bytes.data(), reply.bytes.size())));
+            continue;
+        }
+        QString faults;
+        if (shaped.flippedByte >= 0)
+            faults += QStringLiteral(", bit %1 of byte %2 flipped").arg(shaped.flippedBit).arg(shaped.flippedByte);
+        if (shaped.noiseBytes > 0)
+            faults += QStringLiteral(", %1 stray bytes before it").arg(shaped.noiseBytes);
+        if (shaped.pieces > 1)
+            faults += QStringLiteral(", in %1 pieces").arg(shaped.pieces);
+        Log(QStringLiteral("%1: reply %2%3").arg(note, HexText(reply.bytes.data(), reply.bytes.size()), faults));
+    }
+    if (const std::size_t skipped = cutter_.TakeSkipped())
+        Log(QStringLiteral("skipped %1 bytes that begin no frame").arg(skipped));
+    if (cutter_.Pending() > 0)
+        staleTimer_.start(int(std::max<std::int64_t>(1, cutter_.StaleAt() - NowMs() + 1)));
+    Flush();
+}
+
+void TBoardApp::Flush()
+{
+    if (master_ < 0)
+        return;
+    const std::vector<std::uint8_t> due = shaper_.TakeDue(NowUs());
+    backlog_.insert(backlog_.end(), due.begin(), due.end());
+    std::size_t done = 0;
+    while (done < backlog_.size()) {
+        const ssize_t n = ::write(master_, backlog_.data() + done, backlog_.size() - done);
+        if (n > 0) {
+            Log(QStringLiteral("-> %1").arg(HexText(backlog_.data() + done, std::size_t(n))));
+            done += std::size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    backlog_.erase(backlog_.begin(), backlog_.begin() + std::ptrdiff_t(done));
+    if (backlog_.size() > MaxBacklog) {
+        const std::size_t lost = backlog_.size() - MaxBacklog;
+        backlog_.erase(backlog_.begin(), backlog_.begin() + std::ptrdiff_t(lost));
+        Log(QStringLiteral("the console does not read: %1 bytes lost").arg(lost));
+    }
+    writeNotifier_->setEnabled(!backlog_.empty());
+    if (!shaper_.Empty()) {
+        const std::int64_t waitUs = shaper_.NextDueUs() - NowUs();
+        outputTimer_.start(int(std::max<std::int64_t>(0, (waitUs + 999) / 1000)));
+    }
+}
+
+void TBoardApp::OnWritable()
+{
+    writeNotifier_->setEnabled(false);
+    Flush();
+}
+
+void TBoardApp::OnSignal()
+{
+    unsigned char sig = 0;
+    while (::read(signalPipe[0], &sig, 1) == 1)
+        Log(QStringLiteral("signal %1: stopping").arg(int(sig)));
+    Shutdown(0);
+}
+
+void TBoardApp::Hangup()
+{
+    Log(QStringLiteral("hanging up"));
+    std::printf("tarmisk-board: hung up %s\n", device_.toLocal8Bit().constData());
+    std::fflush(stdout);
+    Shutdown(0);
+}
+
+void TBoardApp::ClosePty()
+{
+    // Only disabled here: this may run inside one of their own signals.
+    if (readNotifier_)
+        readNotifier_->setEnabled(false);
+    if (writeNotifier_)
+        writeNotifier_->setEnabled(false);
+    if (master_ >= 0)
+        ::close(master_);
+    if (slave_ >= 0)
+        ::close(slave_);
+    master_ = slave_ = -1;
+}
+
+void TBoardApp::Shutdown(int exitCode)
+{
+    staleTimer_.stop();
+    outputTimer_.stop();
+    hangupTimer_.stop();
+    link_.Remove();
+    ClosePty();
+    QCoreApplication::exit(exitCode);
+}

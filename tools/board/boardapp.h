@@ -1,0 +1,77 @@
+// The running board: a pseudo-terminal, its link, and the event loop that
+// feeds the console's bytes to the board and the board's replies, shaped by
+// the fault options, back to the console.
+#pragma once
+
+#include "board.h"
+#include "boardlink.h"
+#include "cutter.h"
+#include "flash.h"
+#include "options.h"
+#include "shaper.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+class QSocketNotifier;
+
+class TBoardApp : public QObject {
+    Q_OBJECT
+public:
+    // A stalled console cannot make the board hold more than this unsent.
+    static constexpr std::size_t MaxBacklog = 64 * 1024;
+
+    explicit TBoardApp(const TBoardOptions& options, QObject* parent = nullptr);
+    ~TBoardApp() override;
+
+    // Opens the pseudo-terminal, makes the link, prints the listening line
+    // and arms the signal handling. False, with a reason, on failure.
+    bool Start(QString& error);
+
+    const QString& Device() const { return device_; }
+    const QString& LinkPath() const { return link_.Path(); }
+
+private:
+    // No exception crosses the event loop: one that escapes a handler ends
+    // the board cleanly (link removed) with exit code 1.
+    template <class F>
+    void Guarded(F&& handler) noexcept;
+
+    void OnReadable();
+    void OnWritable();
+    void OnSignal();
+    void ProcessFrames();
+    void Flush();
+    void Hangup();
+    void Shutdown(int exitCode);
+    void ClosePty();
+
+    std::int64_t NowMs() const { return clock_.elapsed(); }
+    std::int64_t NowUs() const { return clock_.nsecsElapsed() / 1000; }
+    void Log(const QString& text) const;
+
+    TBoardOptions options_;
+    QElapsedTimer clock_;
+    int master_ = -1;
+    int slave_ = -1;
+    QString device_;
+    TBoardLink link_;
+    std::unique_ptr<TFlashFile> flash_;
+    std::unique_ptr<TBoard> board_;
+    TCommandCutter cutter_;
+    TReplyShaper shaper_;
+    std::vector<std::uint8_t> backlog_;
+    QTimer staleTimer_;
+    QTimer outputTimer_;
+    QTimer hangupTimer_;
+    std::unique_ptr<QSocketNotifier> readNotifier_;
+    std::unique_ptr<QSocketNotifier> writeNotifier_;
+    std::unique_ptr<QSocketNotifier> signalNotifier_;
+};
+
+// Hex text of bytes, "AC 02 AE".
+QString HexText(const std::uint8_t* data, std::size_t n);

@@ -1,0 +1,28 @@
+// The command line of tarmisk-board.
+#pragma once
+
+#include "shaper.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+struct TBoardOptions {
+    QString link;  // empty: the default link in the runtime directory
+    QString flash; // empty: the default flash file
+    std::uint64_t seed = 1;
+    TFaultOptions faults;
+    double hangupAfterS = 0; // 0: never
+    bool silent = false;
+    bool verbose = false;
+};
+
+enum TParseResult {
+    prRun,
+    prHelp,  // message holds the help text
+    prError, // message holds the complaint
+};
+
+// args as QCoreApplication::arguments() gives them (program name first).
+TParseResult ParseBoardOptions(const QStringList& args, TBoardOptions& options, QString& message);
