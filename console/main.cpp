@@ -1,7 +1,17 @@
+// The Tarmisk operator console.
+#include "mainform.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("tarmisk"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tarmisk"));
+    QApplication::setOrganizationName(QStringLiteral("Tarmisk"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    TMainForm MainForm;
+    MainForm.show();
+    return app.exec();
 }

@@ -1,0 +1,167 @@
+#include "logexport.h"
+
+#include "logfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+struct TWorkbookFree {
+    void operator()(lxw_workbook* wb) const { lxw_workbook_free(wb); }
+};
+
+bool IsHex(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// A spreadsheet reads "_xHHHH_" in a text as the character HHHH; a text that
+// holds such a run itself gets its underscore written as "_x005F_".
+bool EscapeAt(const TLogCellText& t, qsizetype i)
+{
+    if (t.At(i) != u'_' || i + 6 >= t.size || t.At(i + 1) != u'x' || t.At(i + 6) != u'_')
+        return false;
+    for (qsizetype k = 2; k < 6; ++k)
+        if (!IsHex(t.At(i + k)))
+            return false;
+    return true;
+}
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xC0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xE0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+// The cell as UTF-8 for the writer; false when the text holds what no
+// workbook can store (NUL, a lone surrogate).
+bool ToUtf8(const TLogCellText& t, std::string& out)
+{
+    out.clear();
+    for (qsizetype i = 0; i < t.size; ++i) {
+        const char16_t c = t.At(i);
+        if (c == 0)
+            return false;
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c > 0xDBFF || i + 1 >= t.size || t.At(i + 1) < 0xDC00 || t.At(i + 1) > 0xDFFF)
+                return false;
+            AppendUtf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(t.At(i + 1)) - 0xDC00));
+            ++i;
+            continue;
+        }
+        if (c == u'_' && EscapeAt(t, i)) {
+            out += "_x005F_";
+            continue;
+        }
+        AppendUtf8(out, c);
+    }
+    return true;
+}
+
+QString LxwReason(lxw_error error)
+{
+    return QString::fromUtf8(lxw_strerror(error));
+}
+
+} // namespace
+
+QString XlsxFileName(const QString& chosen)
+{
+    if (chosen.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        return chosen;
+    return chosen + QLatin1String(".xlsx");
+}
+
+QString XlsxCellName(int row, int col)
+{
+    QString letters;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(qint64(row) + 1);
+}
+
+void ExportLogXlsx(const TLogData& data, const QString& name)
+{
+    if (data.RowCount() > XlsxMaxRows || data.ColCount() > XlsxMaxCols)
+        throw TLogError(QStringLiteral("The log has %1 rows and %2 columns; a spreadsheet sheet holds at most %3 rows and %4 columns. Nothing was exported")
+                            .arg(data.RowCount())
+                            .arg(data.ColCount())
+                            .arg(XlsxMaxRows)
+                            .arg(XlsxMaxCols));
+    int longRow = 0;
+    int longCol = 0;
+    const qsizetype longest = data.LongestCell(&longRow, &longCol);
+    if (longest > XlsxMaxCellChars)
+        throw TLogError(QStringLiteral("Cell %1 holds %2 characters; a spreadsheet cell holds at most %3. Nothing was exported")
+                            .arg(XlsxCellName(longRow, longCol))
+                            .arg(longest)
+                            .arg(XlsxMaxCellChars));
+    std::string utf8;
+    data.ForEachCell([&](int row, int col, const TLogCellText& t) {
+        if (!ToUtf8(t, utf8))
+            throw TLogError(QStringLiteral("Cell %1 holds a character a spreadsheet cannot store (NUL or a broken UTF-16 pair). Nothing was exported")
+                                .arg(XlsxCellName(row, col)));
+    });
+
+    // Build the workbook beside the target, then move it over the target.
+    const QFileInfo target(name);
+    QTemporaryFile part(target.absolutePath() + QLatin1String("/.") + target.fileName() + QLatin1String(".XXXXXX"));
+    if (!part.open())
+        throw TLogError(LogCannotCreateText(name, part.errorString()));
+    const QByteArray partName = QFile::encodeName(part.fileName());
+    part.close();
+
+    lxw_workbook_options options{};
+    options.constant_memory = data.CellCount() > XlsxConstantMemoryCells ? LXW_TRUE : LXW_FALSE;
+    // ZIP64 only when the sheet could pass 4 GiB unpacked.
+    options.use_zip64 = (quint64(data.PoolBytes()) * 2 + quint64(data.CellCount()) * 48 > (quint64(1) << 31)) ? LXW_TRUE : LXW_FALSE;
+    std::unique_ptr<lxw_workbook, TWorkbookFree> workbook(workbook_new_opt(partName.constData(), &options));
+    if (!workbook)
+        throw TLogError(LogCannotCreateText(name, QStringLiteral("The workbook could not be set up")));
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), nullptr);
+    if (!sheet)
+        throw TLogError(LogCannotCreateText(name, QStringLiteral("The worksheet could not be set up")));
+
+    data.ForEachCell([&](int row, int col, const TLogCellText& t) {
+        ToUtf8(t, utf8);
+        const lxw_error error = worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(col), utf8.c_str(), nullptr);
+        if (error != LXW_NO_ERROR)
+            throw TLogError(QStringLiteral("Cell %1 could not be exported: %2").arg(XlsxCellName(row, col), LxwReason(error)));
+    });
+
+    // workbook_close() writes the file and frees the workbook, whatever it returns.
+    const lxw_error closed = workbook_close(workbook.release());
+    if (closed != LXW_NO_ERROR)
+        throw TLogError(LogCannotCreateText(name, LxwReason(closed)));
+
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(partName.constData(), 0666 & ~mask);
+    if (std::rename(partName.constData(), QFile::encodeName(name).constData()) != 0)
+        throw TLogError(LogCannotCreateText(name, QString::fromLocal8Bit(std::strerror(errno))));
+    part.setAutoRemove(false);
+}

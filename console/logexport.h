@@ -1,0 +1,28 @@
+// Export of the log grid to an .xlsx workbook: every non-empty cell, the
+// header row included, as text on the first sheet from A1 on.
+#pragma once
+
+#include "logmodel.h"
+
+#include <QString>
+
+// What one sheet of the common spreadsheets can hold.
+inline constexpr int XlsxMaxRows = 1048576;
+inline constexpr int XlsxMaxCols = 16384;
+inline constexpr qsizetype XlsxMaxCellChars = 32767;
+// Grids with more cells than this are written in constant-memory mode (rows
+// go to disk as they are written, strings inline); smaller ones keep a
+// shared string table.
+inline constexpr qsizetype XlsxConstantMemoryCells = 65536;
+
+// The chosen name with ".xlsx" added unless it already ends so.
+QString XlsxFileName(const QString& chosen);
+
+// The spreadsheet name of a cell: row 0, column 0 is "A1".
+QString XlsxCellName(int row, int col);
+
+// Writes the workbook. A grid or a cell beyond what a sheet holds, and a cell
+// a workbook cannot store, are refused before anything is written. The
+// workbook is built beside the target and moved over it only once complete,
+// so a failure leaves an existing file as it was. Throws TLogError.
+void ExportLogXlsx(const TLogData& data, const QString& name);

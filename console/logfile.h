@@ -1,0 +1,57 @@
+// The log file: UTF-16 little-endian with a byte-order mark, lines ended by
+// CR LF.
+//
+//   6,2                  column count, row count (the header row counts)
+//   cw 0,160             one width line per column: index, width in pixels
+//   ...
+//   0,0,Date             one line per non-empty cell, row by row from row 0:
+//   ...                  column index, row index, text
+//
+// A cell text that holds a carriage return is written with each CR as code 9,
+// each LF as code 8 and each NUL as code 1. Reading turns them back and keeps
+// only the text before the first carriage return.
+//
+// The reader trusts nothing in the file: a counts line that is missing, not
+// numeric, not positive or beyond the grid limits, a file without the
+// byte-order mark and a truncated file are refused with an error naming the
+// file. Width and cell lines outside the declared grid, and lines that parse
+// as nothing, are skipped. Memory grows with the file's content, never with
+// its declared counts.
+#pragma once
+
+#include "logmodel.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+
+// A failure to read or write a log, with the text the operator is shown.
+class TLogError : public std::runtime_error {
+public:
+    explicit TLogError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+// Thrown when the progress callback asks to stop a load.
+struct TLogCancelled {};
+
+// Called now and then while a file loads, with the bytes read so far and the
+// file size; returning false stops the load (TLogCancelled is thrown).
+using TLogProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// The operator's texts.
+QString LogCannotOpenText(const QString& name, const QString& reason);   // Cannot open file "NAME". REASON
+QString LogCannotCreateText(const QString& name, const QString& reason); // Cannot create file "NAME". REASON
+QString LogNoDataText(const QString& name);                              // File contains no data or corrupt file NAME
+
+// Reads a log file into a new grid. Throws TLogError or TLogCancelled.
+TLogData ReadLogFile(const QString& name, const TLogProgress& progress = {});
+// The same from bytes in memory; name is only used in error texts.
+TLogData ParseLogBytes(const QByteArray& bytes, const QString& name);
+
+// Writes the grid to a log file through QSaveFile: on any failure the file
+// that was there before is left as it was. Throws TLogError.
+void WriteLogFile(const TLogData& data, const QString& name);
+// The bytes WriteLogFile writes.
+QByteArray LogFileBytes(const TLogData& data);

@@ -1,0 +1,139 @@
+#include "logprint.h"
+
+#include "logfile.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPrinter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double CellPadding = 4; // each side
+constexpr double MinColWidth = 24;
+
+QFont PrintFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    return font;
+}
+
+} // namespace
+
+QList<TLogPrintPage> LogPrintPages(const std::vector<double>& colWidths, int rowCount, double rowHeight, QSizeF page)
+{
+    // Column bands: as many columns as fit across, at least one.
+    QList<std::pair<int, int>> bands;
+    const int cols = int(colWidths.size());
+    for (int c = 0; c < cols;) {
+        double used = colWidths[std::size_t(c)];
+        int end = c + 1;
+        while (end < cols && used + colWidths[std::size_t(end)] <= page.width()) {
+            used += colWidths[std::size_t(end)];
+            ++end;
+        }
+        bands.append({c, end});
+        c = end;
+    }
+    // Rows per page below the header row, leaving the last row for the page number.
+    const int perPage = std::max(1, int(std::floor(page.height() / rowHeight)) - 2);
+    QList<TLogPrintPage> pages;
+    const int dataRows = std::max(rowCount - 1, 0);
+    for (int first = 1; first == 1 || first < rowCount; first += perPage) {
+        const int end = dataRows == 0 ? 1 : std::min(first + perPage, rowCount);
+        for (const auto& band : bands)
+            pages.append({first, end, band.first, band.second});
+        if (dataRows == 0)
+            break;
+    }
+    return pages;
+}
+
+std::vector<double> LogPrintColumnWidths(const TLogData& data, const QFont& font, double maxWidth)
+{
+    const QFontMetricsF fm(font);
+    std::vector<double> widest(std::size_t(data.ColCount()), 0.0);
+    data.ForEachCell([&](int, int col, const TLogCellText& t) {
+        double w;
+        if (t.latin1 && t.size <= 64) {
+            // The usual short texts: no need for a QString.
+            w = 0;
+            for (qsizetype i = 0; i < t.size; ++i)
+                w += fm.horizontalAdvance(QChar(char16_t(static_cast<unsigned char>(t.latin1[i]))));
+        } else {
+            w = fm.horizontalAdvance(t.ToString());
+        }
+        widest[std::size_t(col)] = std::max(widest[std::size_t(col)], w);
+    });
+    for (double& w : widest)
+        w = std::min(std::max(std::ceil(w) + 2 * CellPadding + 1, MinColWidth), maxWidth);
+    return widest;
+}
+
+void PrintLog(const TLogData& data, QPrinter& printer)
+{
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        const QString out = printer.outputFileName();
+        throw TLogError(out.isEmpty() ? QStringLiteral("The printer could not be started")
+                                      : LogCannotCreateText(out, QStringLiteral("The printer could not write it")));
+    }
+    // Lay out in pixels at 96 dpi, like the screen.
+    const double scale = printer.resolution() / 96.0;
+    painter.scale(scale, scale);
+    const QRectF paint = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QSizeF page(paint.width() / scale, paint.height() / scale);
+
+    const QFont font = PrintFont();
+    painter.setFont(font);
+    const QFontMetricsF fm(font);
+    const double rowHeight = std::ceil(fm.height()) + 4;
+    const std::vector<double> widths = LogPrintColumnWidths(data, font, page.width());
+    const QList<TLogPrintPage> pages = LogPrintPages(widths, data.RowCount(), rowHeight, page);
+
+    const QPen gridPen(QColor(128, 128, 128), 0);
+    const QColor headerFace(224, 224, 224);
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    auto drawRow = [&](int row, double y, const TLogPrintPage& p, bool header) {
+        double x = 0;
+        for (int c = p.firstCol; c < p.endCol; ++c) {
+            const double w = widths[std::size_t(c)];
+            const QRectF cell(x, y, w, rowHeight);
+            if (header)
+                painter.fillRect(cell, headerFace);
+            painter.setPen(gridPen);
+            painter.drawRect(cell);
+            const TLogCellText t = data.CellText(row, c);
+            if (t.size) {
+                QString text = t.ToString();
+                const double room = w - 2 * CellPadding;
+                if (fm.horizontalAdvance(text) > room)
+                    text = fm.elidedText(text, Qt::ElideRight, room);
+                painter.setPen(Qt::black);
+                painter.drawText(cell.adjusted(CellPadding, 0, -CellPadding, 0), flags, text);
+            }
+            x += w;
+        }
+    };
+
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i > 0 && !printer.newPage()) {
+            painter.end();
+            throw TLogError(QStringLiteral("The printer failed at page %1").arg(i + 1));
+        }
+        const TLogPrintPage& p = pages[i];
+        drawRow(0, 0, p, true);
+        double y = rowHeight;
+        for (int r = p.firstRow; r < p.endRow; ++r, y += rowHeight)
+            drawRow(r, y, p, false);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(0, page.height() - rowHeight, page.width(), rowHeight), Qt::AlignRight | Qt::AlignVCenter,
+                         QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages.size()));
+    }
+    if (!painter.end())
+        throw TLogError(QStringLiteral("The printer failed to finish the log"));
+}

@@ -1,0 +1,39 @@
+// Printing the log grid: every cell, the header row repeated at the top of
+// each page, Tahoma 11 px. A grid too wide or too long for one page is cut
+// into pages across and down: the pages of one band of rows come one after
+// the other, left to right, then the next band.
+#pragma once
+
+#include "logmodel.h"
+
+#include <QList>
+#include <QSizeF>
+
+#include <vector>
+
+class QFont;
+class QPrinter;
+
+// One printed page: grid rows [firstRow, endRow) below the header row, and
+// columns [firstCol, endCol). A grid without data rows prints its header
+// row alone (firstRow == endRow).
+struct TLogPrintPage {
+    int firstRow = 1;
+    int endRow = 1;
+    int firstCol = 0;
+    int endCol = 0;
+    bool operator==(const TLogPrintPage&) const = default;
+};
+
+// Cuts the grid into pages. Lengths are in one unit (pixels at 96 dpi):
+// colWidths of every column, the height of a row, the printable area of a
+// page (the last row of which is kept for the page number).
+QList<TLogPrintPage> LogPrintPages(const std::vector<double>& colWidths, int rowCount, double rowHeight, QSizeF page);
+
+// The printed width of each column: its widest text in the font plus the
+// cell padding, never wider than maxWidth.
+std::vector<double> LogPrintColumnWidths(const TLogData& data, const QFont& font, double maxWidth);
+
+// Prints the grid on the printer (which may write a PDF file). Throws
+// TLogError when the printer cannot be started or fails.
+void PrintLog(const TLogData& data, QPrinter& printer);

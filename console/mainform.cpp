@@ -1,0 +1,369 @@
+#include "mainform.h"
+
+#include "advpanel.h"
+#include "codec.h"
+#include "glyphs.h"
+#include "logsheet.h"
+#include "msgwindow.h"
+#include "prompt.h"
+#include "syscolors.h"
+#include "transfer.h"
+#include "vrshadowbutton.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kClientWidth = 1352;
+constexpr int kClientHeight = 825;
+
+QToolButton* ToolButton(QWidget* parent, const char* name, TGlyph glyph, const QString& hint, QRect geometry)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoRaise(true);
+    b->setIcon(GlyphIcon(glyph));
+    b->setIconSize(QSize(32, 32));
+    b->setGeometry(geometry);
+    b->setFocusPolicy(Qt::NoFocus);
+    SetHint(b, hint);
+    return b;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , dispatcher_(std::make_unique<TReplyDispatcher>(ComPort1, rx_byte))
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("   Tarmisk v 1"));
+    setWindowIcon(ProgramIcon());
+    setFixedSize(kClientWidth, kClientHeight);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, clBtnFace());
+    setPalette(pal);
+    setFont(PixelFont(QStringLiteral("Tahoma"), 13));
+    SetTextColor(this, clHotLight());
+
+    Timer2.setObjectName(QStringLiteral("Timer2"));
+    Timer2.setInterval(2000);
+    MeasureTimer.setObjectName(QStringLiteral("MeasureTimer"));
+    MeasureTimer.setInterval(200);
+    connect(&Timer2, &QTimer::timeout, this, [this] { Guarded(this, [this] { Timer2Timer(); }); });
+    connect(&MeasureTimer, &QTimer::timeout, this, [this] { Guarded(this, [this] { MeasureTimerTimer(); }); });
+
+    BuildToolBar();
+    BuildPages();
+    BuildCommandPanel();
+    BuildParameterPanel();
+    BuildMeasurementDisplay();
+    BuildStatusBar();
+    WireDispatcher();
+    connect(&ComPort1, &TComPort::OnPortLost, this, &TMainForm::PortLost);
+
+    // The create handler runs before anything is shown; the About and the
+    // message windows come after it, hidden.
+    Guarded(this, [this] { FormCreate(); });
+    firm_ = std::make_unique<TFirm>();
+    msgWindow_ = std::make_unique<TMsgWindow>();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::BuildToolBar()
+{
+    ToolPanel = new QWidget(this);
+    ToolPanel->setObjectName(QStringLiteral("ToolPanel"));
+    ToolPanel->setGeometry(0, 0, kClientWidth, 65);
+
+    Open = ToolButton(ToolPanel, "Open", gOpen, QStringLiteral("Open log file"), {12, 9, 45, 49});
+    SaveAs = ToolButton(ToolPanel, "SaveAs", gSaveAs, QStringLiteral("Save log file as"), {63, 8, 42, 49});
+    Save = ToolButton(ToolPanel, "Save", gSave, QStringLiteral("Save opened file"), {111, 8, 47, 49});
+    Print = ToolButton(ToolPanel, "Print", gPrint, QStringLiteral("Print log file"), {164, 8, 45, 49});
+    Export = ToolButton(ToolPanel, "Export", gExport, QStringLiteral("Export log file to excel"), {215, 8, 47, 49});
+    Setup = ToolButton(ToolPanel, "Setup", gSetup, QStringLiteral("Set network via USB"), {268, 8, 45, 49});
+    About = ToolButton(ToolPanel, "About", gAbout, QStringLiteral("About "), {383, 9, 45, 49});
+
+    Logo = new QLabel(ToolPanel);
+    Logo->setObjectName(QStringLiteral("Logo"));
+    Logo->setGeometry(1046, 8, 298, 57);
+    Logo->setPixmap(LogoPixmap(QSize(298, 57)));
+
+    connect(Setup, &QToolButton::clicked, this, [this] { Guarded(this, [this] { SetupClick(); }); });
+    connect(About, &QToolButton::clicked, this, [this] { Guarded(this, [this] { AboutClick(); }); });
+}
+
+void TMainForm::BuildPages()
+{
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    PageControl->setGeometry(8, 71, 1343, 720);
+    PageControl->setFont(PixelFont(QStringLiteral("Tahoma"), 16));
+    SetTextColor(PageControl, clHotLight());
+
+    Measure = new QWidget;
+    Measure->setObjectName(QStringLiteral("Measure"));
+    Lg = new QWidget;
+    Lg->setObjectName(QStringLiteral("Lg"));
+    PageControl->addTab(Measure, QStringLiteral("Measure - settings"));
+    PageControl->addTab(Lg, QStringLiteral("Log"));
+    PageControl->setCurrentWidget(Measure);
+
+    Log = new TLogSheet(Lg);
+    Log->setGeometry(3, 3, 1342, 662);
+    connect(Open, &QToolButton::clicked, Log, &TLogSheet::OpenClick);
+    connect(SaveAs, &QToolButton::clicked, Log, &TLogSheet::SaveAsClick);
+    connect(Save, &QToolButton::clicked, Log, &TLogSheet::SaveClick);
+    connect(Print, &QToolButton::clicked, Log, &TLogSheet::PrintClick);
+    connect(Export, &QToolButton::clicked, Log, &TLogSheet::ExportClick);
+
+    // The measurement panel's caption bar lies above the tab's visible area.
+    MeasurePanel = new TAdvPanel(Measure);
+    MeasurePanel->setObjectName(QStringLiteral("MeasurePanel"));
+    MeasurePanel->setGeometry(-8, -38, 993, 720);
+    MeasurePanel->SetCaption(QStringLiteral("   Measurements"));
+    MeasurePanel->SetCaptionHeight(30);
+    MeasurePanel->SetCaptionColor(clHighlight());
+    MeasurePanel->SetCaptionTextColor(clHighlightText());
+    MeasurePanel->SetCaptionFont(PixelFont(QStringLiteral("Tahoma"), 16));
+    MeasurePanel->SetIndent(20);
+    MeasurePanel->SetFaceColor(clBtnFace());
+}
+
+void TMainForm::BuildCommandPanel()
+{
+    CmdPanel = new TAdvPanel(MeasurePanel);
+    CmdPanel->setObjectName(QStringLiteral("CmdPanel"));
+    CmdPanel->setGeometry(512, 410, 481, 313);
+    CmdPanel->SetFaceColor(VrColor(clSilver));
+    CmdPanel->SetCaptionHeight(30);
+    CmdPanel->SetCaptionColor(VrColor(clGreen));
+    CmdPanel->SetCaption(QStringLiteral("Voice control motor commands"));
+    CmdPanel->SetCaptionTextColor(clHighlightText());
+    CmdPanel->SetCaptionFont(PixelFont(QStringLiteral("Tahoma"), 19));
+    CmdPanel->SetIndent(5);
+
+    struct Spec {
+        TVrShadowButton** field;
+        const char* name;
+        const char* caption;
+        const char* hint;
+        QRect geometry;
+        QColor face;
+        int fontPx;
+        bool enabled;
+    };
+    const Spec specs[] = {
+        {&Connect, "Connect", "DisConnected", "Connect over USB", {16, 239, 449, 48}, VrColor(clMaroon), 16, true},
+        {&StartStop, "StartStop", "START", "Start voice coil motor", {256, 48, 209, 89}, VrColor(clBlue), 27, false},
+        {&WriteVcm, "WriteVcm", "Write VCM parameters ", "Write parameters to VCM", {16, 48, 209, 41}, Qt::black, 16, false},
+        {&SaveToFlash, "SaveToFlash", "Save parameters to flash", "Save all parameters to VCM flash", {16, 95, 209, 41}, Qt::black, 16, false},
+        {&RstVCM, "RstVCM", "Reset VCM parameters", "Reset VCM parameters from flash", {16, 192, 209, 41}, Qt::black, 16, false},
+        {&ReadVcm, "ReadVcm", "Read VCM parameters ", "Read parameters from flash", {256, 192, 209, 41}, Qt::black, 16, false},
+    };
+    QWidget* previous = nullptr;
+    for (const Spec& s : specs) {
+        auto* b = new TVrShadowButton(CmdPanel);
+        b->setObjectName(QLatin1String(s.name));
+        b->setText(QLatin1String(s.caption));
+        SetHint(b, QLatin1String(s.hint));
+        b->setGeometry(s.geometry);
+        b->SetFaceColor(s.face);
+        b->setFont(PixelFont(QStringLiteral("Tahoma"), s.fontPx));
+        b->setEnabled(s.enabled);
+        if (previous)
+            setTabOrder(previous, b);
+        previous = b;
+        *s.field = b;
+    }
+    connect(Connect, &QAbstractButton::clicked, this, [this] { Guarded(this, [this] { ConnectClick(); }); });
+    connect(StartStop, &QAbstractButton::clicked, this, [this] { Guarded(this, [this] { StartStopClick(); }); });
+}
+
+void TMainForm::BuildStatusBar()
+{
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setGeometry(0, 792, kClientWidth, 33);
+    StatusBar1->setFont(PixelFont(QStringLiteral("Segoe UI"), 19));
+    SetTextColor(StatusBar1, VrColor(clGreen));
+    StatusPanel0 = new QLabel(StatusBar1);
+    StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+    StatusPanel0->setFixedWidth(1000);
+    StatusPanel1 = new QLabel(StatusBar1);
+    StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+    StatusPanel1->setFixedWidth(50);
+    for (QLabel* l : {StatusPanel0, StatusPanel1}) {
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        StatusBar1->addWidget(l);
+    }
+}
+
+void TMainForm::WireDispatcher()
+{
+    TReplyDispatcher& d = *dispatcher_;
+    d.SetHandler(fcConnect, [this](std::uint8_t* rx) { HandleConnectAck(rx); });
+    d.SetHandler(fcDisconnect, [this](std::uint8_t* rx) { HandleDisconnectAck(rx); });
+    d.SetHandler(fcStart, [this](std::uint8_t* rx) { HandleStartAck(rx); });
+    d.SetHandler(fcMeasure, [this](std::uint8_t* rx) { HandleMeasurement(rx); });
+    connect(&d, &TReplyDispatcher::HandlerFailed, this,
+            [this](const QString&) { Prompt().Message(this, QLatin1String(kComportNotConnected)); });
+}
+
+bool TMainForm::event(QEvent* e)
+{
+    // Hints of the control under the mouse go to the first status-bar panel.
+    if (e->type() == QEvent::StatusTip) {
+        if (StatusPanel0)
+            StatusPanel0->setText(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TMainForm::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!centred_) {
+        centred_ = true;
+        CentreOnDesktop(this);
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* e)
+{
+    Guarded(this, [this] { FormClose(); });
+    e->accept();
+    // The About and message windows go with the main window.
+    if (firm_)
+        firm_->hide();
+    if (msgWindow_)
+        msgWindow_->hide();
+    QCoreApplication::quit();
+}
+
+// ---- Connection ----
+
+void TMainForm::ConnectClick()
+{
+    try {
+        const bool wasOpen = ComPort1.Connected();
+        ComPort1.Open();
+        if (!wasOpen)
+            dispatcher_->Reset();
+        std::uint8_t code;
+        if (!con_discon) {
+            code = fcConnect;
+            con_discon = true;
+        } else {
+            code = fcDisconnect;
+            con_discon = false;
+        }
+        const TCommandFrame frame = MakeCommandFrame(code);
+        ComPort1.Write(frame.data(), int(frame.size()));
+    } catch (const std::exception&) {
+        Prompt().Message(this, QLatin1String(kComportUnavailable));
+        Connect->SetFaceColor(VrColor(clMaroon));
+    }
+}
+
+void TMainForm::SetupClick()
+{
+    const bool wasOpen = ComPort1.Connected();
+    const QString before = ComPort1.Settings().port;
+    ComPort1.ShowSetupDialog(this);
+    if (wasOpen && ComPort1.Settings().port != before)
+        dispatcher_->Reset();
+}
+
+void TMainForm::SetCommandsEnabled(bool enabled)
+{
+    for (TVrShadowButton* b : {WriteVcm, RstVCM, ReadVcm, StartStop, SaveToFlash})
+        b->setEnabled(enabled);
+}
+
+void TMainForm::HandleConnectAck(const std::uint8_t* rx)
+{
+    // Any status with a matching check byte counts as connected.
+    if (!IsAckValid(rx))
+        return;
+    Connect->SetFaceColor(VrColor(clGreen));
+    Connect->setText(QStringLiteral("Connected"));
+    SetCommandsEnabled(true);
+}
+
+void TMainForm::HandleDisconnectAck(const std::uint8_t* rx)
+{
+    if (!IsAckValid(rx))
+        return;
+    EnterDisconnected();
+}
+
+void TMainForm::EnterDisconnected()
+{
+    Connect->SetFaceColor(VrColor(clMaroon));
+    Connect->setText(QStringLiteral("DisConnected"));
+    SetCommandsEnabled(false);
+    MeasureTimer.stop();
+    ClearDistance();
+    StartStop->setText(QStringLiteral("START"));
+}
+
+void TMainForm::PortLost()
+{
+    // The device went away under the open port: the port is closed already.
+    // Show the Disconnected state and let the next Connect open it afresh.
+    dispatcher_->Reset();
+    con_discon = false;
+    EnterDisconnected();
+    Prompt().Message(this, QLatin1String(kComportNotConnected));
+}
+
+// ---- Motion ----
+
+void TMainForm::StartStopClick()
+{
+    const QString caption = StartStop->text();
+    if (caption == QLatin1String("START")) {
+        StartStop->setText(QStringLiteral("STOP"));
+        const TCommandFrame frame = MakeCommandFrame(fcStart);
+        ComPort1.Write(frame.data(), int(frame.size()));
+    } else if (caption == QLatin1String("STOP")) {
+        StartStop->setText(QStringLiteral("START"));
+        const TCommandFrame frame = MakeCommandFrame(fcStop);
+        ComPort1.Write(frame.data(), int(frame.size()));
+    }
+}
+
+// ---- Windows ----
+
+void TMainForm::ShowTransientMessage(const QString& text)
+{
+    msgWindow_->show();
+    if (!Timer2.isActive())
+        Timer2.start();
+    msgWindow_->Msg()->setText(text);
+}
+
+void TMainForm::Timer2Timer()
+{
+    Timer2.stop();
+    msgWindow_->hide();
+}
+
+void TMainForm::AboutClick()
+{
+    firm_->show();
+    firm_->raise();
+}

@@ -1,0 +1,149 @@
+// The console's main window: the tool bar, the "Measure - settings" tab
+// with the live display, the command panel and the parameter panel, the
+// "Log" tab with the log sheet, and the status bar. It owns the serial port,
+// the reply dispatcher, the receive and transmit buffers and the timers.
+//
+// The window's state lives in its controls: the Connect button's face and
+// caption are the connection indicator, the StartStop caption is the motion
+// state, MeasureTimer's activity is the measurement poll.
+#pragma once
+
+#include "comport.h"
+#include "dispatcher.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QStatusBar;
+class QTabWidget;
+class QToolButton;
+class TAdvPanel;
+class TFirm;
+class TLogSheet;
+class TMsgWindow;
+class TParameterTransfer;
+class TSetPanel;
+class TVrArrow;
+class TVrDigitGroup;
+class TVrDisplay;
+class TVrShadowButton;
+class TvrLineMeter;
+class TvrThermoMeter;
+
+class TMainForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Shows `text` in the message window until Timer2 fires, 2000 ms after
+    // it was armed. A second message while one is shown replaces the text and
+    // does not restart the count.
+    void ShowTransientMessage(const QString& text);
+
+    // Tool bar and command handlers.
+    void ConnectClick();
+    void SetupClick();
+    void StartStopClick();
+    void AboutClick();
+    void Timer2Timer();
+    void MeasureTimerTimer();
+
+    // Reply handlers, called by the dispatcher with the receive buffer.
+    void HandleConnectAck(const std::uint8_t* rx);
+    void HandleDisconnectAck(const std::uint8_t* rx);
+    void HandleStartAck(const std::uint8_t* rx);
+    void HandleMeasurement(const std::uint8_t* rx);
+
+    // Controls and parts, for the windows' own code and for tests.
+    TComPort ComPort1;
+    TRxBuffer rx_byte{};
+    std::array<std::uint8_t, 32> tx_byte{};
+    bool con_discon = false;
+    QTimer Timer2;
+    QTimer MeasureTimer;
+
+    TReplyDispatcher& Dispatcher() { return *dispatcher_; }
+    QTimer& Timer1() { return dispatcher_->Timer1(); }
+    TFirm* Firm() const { return firm_.get(); }
+    TMsgWindow* MsgWindow() const { return msgWindow_.get(); }
+    TParameterTransfer& Transfer() const { return *transfer_; }
+
+    QWidget* ToolPanel = nullptr;
+    QToolButton* Open = nullptr;
+    QToolButton* SaveAs = nullptr;
+    QToolButton* Save = nullptr;
+    QToolButton* Print = nullptr;
+    QToolButton* Export = nullptr;
+    QToolButton* Setup = nullptr;
+    QToolButton* About = nullptr;
+    QLabel* Logo = nullptr;
+    QTabWidget* PageControl = nullptr;
+    QWidget* Measure = nullptr;
+    QWidget* Lg = nullptr;
+    TAdvPanel* MeasurePanel = nullptr;
+    TAdvPanel* CmdPanel = nullptr;
+    TAdvPanel* SetPanelFrame = nullptr;
+    TSetPanel* SetPanel = nullptr;
+    TLogSheet* Log = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* StatusPanel0 = nullptr;
+    QLabel* StatusPanel1 = nullptr;
+
+    TVrShadowButton* Connect = nullptr;
+    TVrShadowButton* StartStop = nullptr;
+    TVrShadowButton* WriteVcm = nullptr;
+    TVrShadowButton* SaveToFlash = nullptr;
+    TVrShadowButton* RstVCM = nullptr;
+    TVrShadowButton* ReadVcm = nullptr;
+
+    // The live measurement display.
+    TVrDisplay* Display = nullptr;
+    TVrDigitGroup* Distance = nullptr;
+    TVrArrow* Direction = nullptr;
+    TvrThermoMeter* ThermoMeter = nullptr;
+    TvrLineMeter* AmperMeter = nullptr;
+    QLineEdit* DigTempMeter = nullptr;
+    QLineEdit* DigAmeter = nullptr;
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void BuildToolBar();
+    void BuildPages();
+    void BuildCommandPanel();
+    void BuildParameterPanel();
+    void BuildMeasurementDisplay();
+    void BuildStatusBar();
+    void WireDispatcher();
+
+    void FormCreate();
+    void FormClose();
+
+    // The Disconnected state, as an accepted disconnect acknowledgement
+    // leaves the window.
+    void EnterDisconnected();
+    void PortLost();
+    void SetCommandsEnabled(bool enabled);
+    void ClearDistance();
+
+    std::unique_ptr<TReplyDispatcher> dispatcher_;
+    std::unique_ptr<TParameterTransfer> transfer_;
+    std::unique_ptr<TFirm> firm_;
+    std::unique_ptr<TMsgWindow> msgWindow_;
+    bool centred_ = false;
+};
+
+// Texts the console shows.
+inline constexpr const char* kComportUnavailable = "Comport unavailable !";
+inline constexpr const char* kComportNotConnected = "Comport is NOT connected ! Atach cable !";
+inline constexpr const char* kPortSettingsPath = "Tarmisk\\Comport";

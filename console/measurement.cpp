@@ -1,0 +1,8 @@
+#include "measurement.h"
+
+QString CurrentReadout(double amperes, const QLocale& locale)
+{
+    QLocale l = locale;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l.toString(amperes, 'g', 15);
+}

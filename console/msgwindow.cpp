@@ -1,0 +1,79 @@
+#include "msgwindow.h"
+
+#include "glyphs.h"
+#include "syscolors.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+void CentreOnDesktop(QWidget* window)
+{
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+TMsgWindow::TMsgWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("MsgWindow"));
+    setWindowTitle(QStringLiteral("Message "));
+    setWindowIcon(ProgramIcon());
+    resize(485, 98);
+    // Shown without taking the keyboard away from the operator's window.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    msg_ = new QLabel(QStringLiteral("Msg"), this);
+    msg_->setObjectName(QStringLiteral("Msg"));
+    msg_->setFont(PixelFont(QStringLiteral("Tahoma"), 21));
+    SetTextColor(msg_, clWindowText());
+    msg_->move(16, 40);
+    msg_->setMinimumWidth(485 - 32);
+    CentreOnDesktop(this);
+}
+
+namespace {
+
+QLabel* AboutLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int px, const QColor& color)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setFont(PixelFont(QStringLiteral("Tahoma"), px));
+    SetTextColor(label, color);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+} // namespace
+
+TFirm::TFirm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+{
+    setObjectName(QStringLiteral("Firm"));
+    setWindowTitle(QStringLiteral("  About"));
+    setWindowIcon(ProgramIcon());
+    setFixedSize(537, 338);
+    setFont(PixelFont(QStringLiteral("Tahoma"), 16));
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Raised);
+    panel->setGeometry(8, 7, 521, 322);
+
+    AboutLabel(panel, QStringLiteral("Heading"), QStringLiteral("Development of electronic devices"), 16, 23, 32, VrColor(clNavy));
+    AboutLabel(panel, QStringLiteral("CompanyName"), QStringLiteral("Tarmisk Devices"), 62, 76, 47, VrColor(clMaroon));
+    AboutLabel(panel, QStringLiteral("Street"), QStringLiteral("1 Workshop Lane"), 62, 139, 27, clWindowText());
+    AboutLabel(panel, QStringLiteral("City"), QStringLiteral("Example City"), 62, 173, 27, clWindowText());
+    AboutLabel(panel, QStringLiteral("Country"), QStringLiteral("Exampleland"), 62, 204, 27, clWindowText());
+    AboutLabel(panel, QStringLiteral("Email"), QStringLiteral("support@tarmisk.example"), 62, 243, 16, VrColor(clBlue));
+    AboutLabel(panel, QStringLiteral("Web"), QStringLiteral("www.tarmisk.example"), 62, 268, 16, VrColor(clBlue));
+    AboutLabel(panel, QStringLiteral("Phone"), QStringLiteral("+00 000 000 000"), 249, 268, 16, VrColor(clBlue));
+    CentreOnDesktop(this);
+}

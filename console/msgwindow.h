@@ -1,0 +1,27 @@
+// The transient message window: a small window with one label, shown by
+// the main window for a couple of seconds at a time.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+class TMsgWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMsgWindow(QWidget* parent = nullptr);
+    QLabel* Msg() const { return msg_; }
+
+private:
+    QLabel* msg_;
+};
+
+// The About window.
+class TFirm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFirm(QWidget* parent = nullptr);
+};
+
+// Centres a window on the screen it is on, or the primary one.
+void CentreOnDesktop(QWidget* window);

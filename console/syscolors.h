@@ -1,0 +1,50 @@
+// The desktop's colour roles the console's windows are drawn in, taken from
+// the application palette so they follow the operator's desktop theme.
+#pragma once
+
+#include "vrcolor.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+inline QColor clBtnFace() { return QApplication::palette().color(QPalette::Button); }
+inline QColor clHotLight() { return QApplication::palette().color(QPalette::Link); }
+inline QColor clHighlight() { return QApplication::palette().color(QPalette::Highlight); }
+inline QColor clHighlightText() { return QApplication::palette().color(QPalette::HighlightedText); }
+inline QColor clWindowText() { return QApplication::palette().color(QPalette::WindowText); }
+
+// Named colours beyond the instrument widgets' own (vrcolor.h), in the same
+// 0x00BBGGRR layout; VrColor() turns any of them into a QColor.
+inline constexpr TColor clMaroon = 0x000080;
+inline constexpr TColor clLime = 0x00FF00;
+inline constexpr TColor clFuchsia = 0xFF00FF;
+inline constexpr TColor clPurple = 0x800080;
+
+// A font by family and character height in pixels.
+inline QFont PixelFont(const QString& family, int pixels, bool bold = false)
+{
+    QFont f(family);
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+// Sets a widget's text colour through its palette.
+template <class W>
+void SetTextColor(W* w, const QColor& color)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    p.setColor(QPalette::ButtonText, color);
+    w->setPalette(p);
+}
+
+// The hint of a control: its tool tip and what the status bar shows.
+inline void SetHint(QWidget* w, const QString& hint)
+{
+    w->setToolTip(hint);
+    w->setStatusTip(hint);
+}
