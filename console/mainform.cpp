@@ -43,6 +43,7 @@ TMainForm::TMainForm(QWidget* parent)
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , dispatcher_(std::make_unique<TReplyDispatcher>(ComPort1, rx_byte))
 {
+    InstallFontSubstitutes();
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("   Tarmisk v 1"));
     setWindowIcon(ProgramIcon());

@@ -22,6 +22,22 @@ inline constexpr TColor clLime = 0x00FF00;
 inline constexpr TColor clFuchsia = 0xFF00FF;
 inline constexpr TColor clPurple = 0x800080;
 
+// The windows are laid out for Tahoma and Segoe UI, which few Linux desktops
+// have. Where they are missing, a face of nearly the same width stands in
+// (Liberation Sans, Arial's metrics), so captions fit where they were meant
+// to; the desktop's own fallback is usually much wider.
+inline void InstallFontSubstitutes()
+{
+    static const bool done = [] {
+        for (const char* family : {"Tahoma", "Segoe UI"})
+            QFont::insertSubstitutions(QLatin1String(family),
+                                       {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                        QStringLiteral("DejaVu Sans Condensed")});
+        return true;
+    }();
+    (void)done;
+}
+
 // A font by family and character height in pixels.
 inline QFont PixelFont(const QString& family, int pixels, bool bold = false)
 {
