@@ -72,10 +72,11 @@ TMainForm::TMainForm(QWidget* parent)
     connect(&ComPort1, &TComPort::OnPortLost, this, &TMainForm::PortLost);
 
     // The create handler runs before anything is shown; the About and the
-    // message windows come after it, hidden.
+    // message windows come after it, hidden. They are windows of their own,
+    // owned by this one, so they stay in front of it.
     Guarded(this, [this] { FormCreate(); });
-    firm_ = std::make_unique<TFirm>();
-    msgWindow_ = std::make_unique<TMsgWindow>();
+    firm_ = std::make_unique<TFirm>(this);
+    msgWindow_ = std::make_unique<TMsgWindow>(this);
 }
 
 TMainForm::~TMainForm() = default;
