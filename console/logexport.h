@@ -23,6 +23,7 @@ QString XlsxCellName(int row, int col);
 
 // Writes the workbook. A grid or a cell beyond what a sheet holds, and a cell
 // a workbook cannot store, are refused before anything is written. The
-// workbook is built beside the target and moved over it only once complete,
-// so a failure leaves an existing file as it was. Throws TLogError.
+// workbook is built beside the target, read back, and moved over it only
+// once it is complete and sound, so a failure (a full disk included) leaves
+// an existing file as it was. Throws TLogError.
 void ExportLogXlsx(const TLogData& data, const QString& name);

@@ -85,6 +85,8 @@ private slots:
     void exportCells();
     void exportRefused_data();
     void exportRefused();
+    void exportWriteFails_data();
+    void exportWriteFails();
 
     void printPages_data();
     void printPages();
@@ -514,6 +516,42 @@ void TestLogFile::exportRefused()
         got = QString::fromUtf8(e.what());
     }
     QVERIFY2(got.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(nowhere)), qPrintable(got));
+}
+
+void TestLogFile::exportWriteFails_data()
+{
+    QTest::addColumn<TLogData>("grid");
+    QTest::newRow("shared strings") << MakeRealisticLog(3000);
+    QTest::newRow("constant memory") << MakeRealisticLog(12000);
+}
+
+void TestLogFile::exportWriteFails()
+{
+    // The cells all go in, then writing the workbook out fails part way, as
+    // on a full disk: the failure is reported and the old file stays.
+    QFETCH(TLogData, grid);
+    const QString path = dir_.filePath(QStringLiteral("full.xlsx"));
+    WriteBytes(path, "previous");
+
+    rlimit old{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit low = old;
+    low.rlim_cur = 64 * 1024;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &low) == 0);
+    QString got;
+    try {
+        ExportLogXlsx(grid, path);
+    } catch (const TLogError& e) {
+        got = QString::fromUtf8(e.what());
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY2(got.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)), qPrintable(got));
+    QVERIFY2(got.size() > path.size() + 24, qPrintable(got)); // a reason follows
+    QCOMPARE(FileBytes(path), QByteArray("previous"));
+    QCOMPARE(QDir(dir_.path()).entryList({".full.xlsx*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 // ---------------------------------------------------------------------------
