@@ -1,6 +1,7 @@
 // The simulated board: its logic on its own (input cutting, motion, faults,
 // options), and the program itself over its real pseudo-terminal.
 #include "board.h"
+#include "boardprocess.h"
 #include "codec.h"
 #include "cutter.h"
 #include "flash.h"
@@ -91,134 +92,6 @@ QString Describe(const TParameterValues& v)
         s << QString::number(x);
     return s.join(QLatin1Char(' '));
 }
-
-QString BoardProgram()
-{
-    const QString fromEnv = qEnvironmentVariable("TARMISK_BOARD");
-    if (!fromEnv.isEmpty())
-        return fromEnv;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../../tools/board/tarmisk-board");
-}
-
-// One board program, its printed device and link, and our end of its line.
-class TBoardProcess {
-public:
-    ~TBoardProcess()
-    {
-        Close();
-        if (process && process->state() != QProcess::NotRunning) {
-            process->terminate();
-            if (!process->waitForFinished(3000)) {
-                process->kill();
-                process->waitForFinished(3000);
-            }
-        }
-    }
-
-    // Starts the program and waits for its listening line.
-    bool Start(const QStringList& args, const QProcessEnvironment& env)
-    {
-        process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(env);
-        process->start(BoardProgram(), args);
-        if (!process->waitForStarted(5000))
-            return false;
-        QDeadlineTimer deadline(5000);
-        while (!process->canReadLine()) {
-            if (deadline.hasExpired() || process->state() == QProcess::NotRunning)
-                return false;
-            process->waitForReadyRead(100);
-        }
-        firstLine = QString::fromLocal8Bit(process->readLine()).trimmed();
-        static const QRegularExpression re(QStringLiteral("^tarmisk-board: listening on (/dev/pts/\\d+) \\(link (.+)\\)$"));
-        const auto m = re.match(firstLine);
-        if (!m.hasMatch())
-            return false;
-        device = m.captured(1);
-        link = m.captured(2);
-        return true;
-    }
-
-    // Opens the board's line through its link, raw, as a console would.
-    bool Open()
-    {
-        fd = ::open(QFile::encodeName(link).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0)
-            return false;
-        termios tio{};
-        ::tcgetattr(fd, &tio);
-        ::cfmakeraw(&tio);
-        ::tcsetattr(fd, TCSANOW, &tio);
-        return true;
-    }
-
-    void Close()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-
-    void Send(const QByteArray& bytes)
-    {
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n > 0)
-                done += n;
-            else if (n < 0 && errno != EINTR && errno != EAGAIN)
-                return;
-        }
-    }
-
-    // Reads what arrives until `count` bytes are in or the time is up. Each
-    // read is recorded with its arrival time (ms since the call).
-    QByteArray Receive(qsizetype count, int timeoutMs, std::vector<std::pair<qint64, QByteArray>>* chunks = nullptr)
-    {
-        QByteArray got;
-        QElapsedTimer clock;
-        clock.start();
-        QDeadlineTimer deadline(timeoutMs);
-        while (got.size() < count && !deadline.hasExpired()) {
-            pollfd p{fd, POLLIN, 0};
-            const int r = ::poll(&p, 1, int(std::max<qint64>(1, deadline.remainingTime())));
-            if (r <= 0)
-                continue;
-            if (p.revents & POLLIN) {
-                char buf[512];
-                const ssize_t n = ::read(fd, buf, sizeof buf);
-                if (n > 0) {
-                    got.append(buf, n);
-                    if (chunks)
-                        chunks->emplace_back(clock.elapsed(), QByteArray(buf, n));
-                    continue;
-                }
-            }
-            if (p.revents & (POLLHUP | POLLERR))
-                break;
-        }
-        return got;
-    }
-
-    // Everything that arrives within the window.
-    QByteArray Collect(int windowMs) { return Receive(1 << 20, windowMs); }
-
-    // Sends a frame and returns the first `count` bytes of the answer, and
-    // whatever else arrives shortly after.
-    QByteArray Exchange(const QByteArray& send, qsizetype count, int timeoutMs = 2000)
-    {
-        Send(send);
-        QByteArray got = Receive(count, timeoutMs);
-        got += Collect(60);
-        return got;
-    }
-
-    std::unique_ptr<QProcess> process;
-    QString firstLine;
-    QString device;
-    QString link;
-    int fd = -1;
-};
 
 // A flash in memory, for the board logic alone.
 class TMemoryFlash : public TFlash {
@@ -527,7 +400,7 @@ void TestBoard::motionLimitsAndCurrent()
         QVERIFY2(s.distance >= v[piLowLimit] && s.distance <= v[piHighLimit], qPrintable(QString::number(s.distance)));
         QVERIFY2(s.current <= currLimit, qPrintable(QString::number(s.current)));
         QVERIFY(s.direction <= 2);
-        QVERIFY(s.temperature >= 30 && s.temperature <= 60);
+        QVERIFY(s.temperature >= 55 && s.temperature <= 90);
         sawUp |= s.direction == 1;
         sawDown |= s.direction == 2;
         maxCurrent = std::max<int>(maxCurrent, s.current);
@@ -549,7 +422,7 @@ void TestBoard::motionLimitsAndCurrent()
         QVERIFY(s.current <= std::min(2, currLimit));
         QCOMPARE(int(s.direction), 0);
     }
-    QCOMPARE(int(m.Sample(400000).temperature), 30);
+    QCOMPARE(int(m.Sample(400000).temperature), 55);
 }
 
 void TestBoard::motionNewParametersAtNextPhase()
@@ -741,6 +614,8 @@ void TestBoard::options()
     QCOMPARE(int(ParseBoardOptions(QStringList{"tarmisk-board"} + args, o, message)), result);
     if (result == prError)
         QVERIFY(!message.isEmpty());
+    if (QByteArray(QTest::currentDataTag()) == "nothing")
+        QVERIFY(o.followLineRate);
     if (QByteArray(QTest::currentDataTag()) == "everything") {
         QCOMPARE(o.link, QStringLiteral("/tmp/x"));
         QCOMPARE(o.flash, QStringLiteral("/tmp/f"));
@@ -751,6 +626,7 @@ void TestBoard::options()
         QCOMPARE(o.faults.noise, 0.3);
         QCOMPARE(o.faults.delayMs, 5);
         QCOMPARE(o.faults.baud, 1200);
+        QVERIFY(!o.followLineRate); // --baud fixes the pace
         QCOMPARE(o.hangupAfterS, 1.5);
     }
 }
@@ -865,7 +741,7 @@ void TestBoard::dumpAndMeasurementShapes()
         QVERIFY(s);
         QCOMPARE(int(s->direction), 0); // not moving
         QCOMPARE(int(s->distance), 2000); // resting at LowLimit
-        QCOMPARE(int(s->temperature), 30);
+        QCOMPARE(int(s->temperature), 55);
     }
 }
 
@@ -1035,10 +911,11 @@ void TestBoard::measurementsWhileMoving()
         TMeasurement m;
     };
     std::vector<TSample> samples;
-    while (clock.elapsed() < 2600) {
+    while (clock.elapsed() < 1800) {
         // The board samples after the request left: at this time or later.
         const qint64 asked = clock.elapsed();
-        const QByteArray r = b->Exchange(Command(fcMeasure), 15, 1000);
+        b->Send(Command(fcMeasure));
+        const QByteArray r = b->Receive(15, 1000);
         QCOMPARE(r.size(), 15);
         const auto m = DecodeMeasurement(U8(r));
         QVERIFY(m);
@@ -1057,7 +934,7 @@ void TestBoard::measurementsWhileMoving()
                  qPrintable(QString::number(m.distance)));
         QVERIFY2(m.current <= kQuick[piCurrLimit], qPrintable(QString::number(m.current)));
         QVERIFY(m.direction <= 2);
-        QVERIFY(m.temperature >= 30 && m.temperature <= 60);
+        QVERIFY(m.temperature >= 55 && m.temperature <= 90);
         if (m.direction == 1) {
             if (previousDirection != 1)
                 upRuns.emplace_back();
@@ -1079,12 +956,15 @@ void TestBoard::measurementsWhileMoving()
     QCOMPARE(restAfterMoving, modeIndex != 2);
     if (modeIndex == 0) {
         // One cycle of 1.1 s, then the bar stays at the bottom, the coil off.
+        int resting = 0;
         for (const auto& s : samples)
             if (s.at > 1400) {
                 QCOMPARE(int(s.m.direction), 0);
                 QVERIFY(s.m.current <= 2);
                 QVERIFY(qAbs(int(s.m.distance) - kQuick[piLowLimit]) <= 1);
+                ++resting;
             }
+        QVERIFY(resting >= 5);
     }
 
     // STOP holds the bar where it is.
@@ -1111,9 +991,11 @@ void TestBoard::seedGivesSameMeasurements()
         QByteArray all;
         if (!b)
             return all;
-        for (int i = 0; i < 12; ++i)
-            all += b->Exchange(Command(fcMeasure), 15);
-        return all;
+        for (int i = 0; i < 12; ++i) {
+            b->Send(Command(fcMeasure));
+            all += b->Receive(15, 2000);
+        }
+        return all + b->Collect(60); // and nothing more
     };
     const QByteArray a = run("7");
     QCOMPARE(a.size(), 12 * 15);
@@ -1171,7 +1053,9 @@ void TestBoard::noisePutsStrayBytesBeforeReplies()
     TBoardProcess* b = StartBoard({"--noise", "1", "--flash", FlashPath()});
     QVERIFY(b);
     for (int i = 0; i < 15; ++i) {
-        const QByteArray got = b->Exchange(Command(fcConnect), 6, 500);
+        b->Send(Command(fcConnect));
+        QByteArray got = b->ReceiveUntil([](const QByteArray& g) { return g.endsWith(Hex("AC 02 AE")); }, 1000);
+        got += b->Collect(30);
         QVERIFY2(got.size() >= 4 && got.size() <= 6 && got.endsWith(Hex("AC 02 AE")), got.toHex(' ').constData());
     }
 }
@@ -1211,19 +1095,24 @@ void TestBoard::delayHoldsReplies()
 void TestBoard::baudPaceTakesLineTime_data()
 {
     QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("lineSpeed"); // as the console sets it on its end
     QTest::addColumn<int>("minMs");
     QTest::addColumn<int>("minChunks"); // the reader may be slow to look: a bound that holds under load
-    QTest::newRow("default 9600") << QStringList{"--baud-pace"} << 31 << 1;
-    QTest::newRow("2400") << QStringList{"--baud-pace", "--baud", "2400"} << 128 << 2;
+    QTest::newRow("line at 9600") << QStringList{"--baud-pace"} << int(B9600) << 31 << 1;
+    QTest::newRow("line at 2400") << QStringList{"--baud-pace"} << int(B2400) << 128 << 2;
+    QTest::newRow("--baud 2400 on a 115200 line") << QStringList{"--baud-pace", "--baud", "2400"} << int(B115200)
+                                                  << 128 << 2;
 }
 
 void TestBoard::baudPaceTakesLineTime()
 {
     QFETCH(QStringList, args);
+    QFETCH(int, lineSpeed);
     QFETCH(int, minMs);
     QFETCH(int, minChunks);
-    TBoardProcess* b = StartBoard(args + QStringList{"--flash", FlashPath()});
+    TBoardProcess* b = StartBoard(args + QStringList{"--flash", FlashPath()}, false);
     QVERIFY(b);
+    QVERIFY(b->Open(speed_t(lineSpeed)));
     QElapsedTimer clock;
     clock.start();
     std::vector<std::pair<qint64, QByteArray>> chunks;

@@ -1,5 +1,7 @@
 #include "boardapp.h"
 
+#include "linerate.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
@@ -216,6 +218,8 @@ void TBoardApp::ProcessFrames()
             Log(note);
             continue;
         }
+        if (options_.faults.baudPace && options_.followLineRate)
+            shaper_.SetLineRate(LineRate(slave_));
         const TReplyShaper::TShaped shaped = shaper_.Push(reply.bytes, NowUs());
         if (shaped.dropped) {
             Log(QStringLiteral("%1: reply %2 dropped").arg(note, HexText(reply.bytes.data(), reply.bytes.size())));

@@ -16,8 +16,8 @@
 // against gravity) or 60 % (down) of CurrLimit. The reading is clamped to
 // 0..CurrLimit. The coil is off when the motion is stopped.
 // The temperature relaxes, with a time constant of 20 s, towards
-// 30 + 30 * (1 - exp(-I / 1 A)): about 30 when idle, towards 60 at high
-// current.
+// 55 + 35 * (1 - exp(-I / 1 A)): 55 when the coil is off, towards 90 at high
+// current, so that it moves on the console's 50 to 100 thermometer.
 //
 // The sensors are noisy: a few micrometres on the distance and about 1 % of
 // CurrLimit on the current, drawn from a stream seeded by the caller, two
@@ -47,8 +47,8 @@ public:
     static constexpr std::int64_t MinMoveMs = 10;
     static constexpr std::int64_t ThermalStepMs = 100;
     static constexpr double ThermalTauMs = 20000.0;
-    static constexpr double AmbientTemperature = 30.0;
-    static constexpr double TemperatureRise = 30.0;
+    static constexpr double AmbientTemperature = 55.0;
+    static constexpr double TemperatureRise = 35.0;
     static constexpr double HoldShare = 0.2;
     static constexpr double UpPeakShare = 0.9;
     static constexpr double DownPeakShare = 0.6;

@@ -77,10 +77,13 @@ TParseResult ParseBoardOptions(const QStringList& args, TBoardOptions& options, 
                                                   "(0 to 1)."),
                                    QStringLiteral("P"));
     const QCommandLineOption baudPace(QStringLiteral("baud-pace"),
-                                      QStringLiteral("Send at the pace of a real serial line at the --baud rate, "
-                                                     "10 bits a character (a 32-byte dump takes 33 ms at 9600)."));
+                                      QStringLiteral("Send at the pace of a real serial line: 10 bits a character "
+                                                     "at the rate the console set on the line (a 32-byte dump "
+                                                     "takes 33 ms at 9600 baud), or at the --baud rate."));
     const QCommandLineOption baud(QStringLiteral("baud"),
-                                  QStringLiteral("Line rate for --baud-pace (default 9600)."), QStringLiteral("N"));
+                                  QStringLiteral("Pace --baud-pace at N baud whatever the console sets on the "
+                                                 "line (50 to 4000000)."),
+                                  QStringLiteral("N"));
     const QCommandLineOption hangup(QStringLiteral("hangup-after"),
                                     QStringLiteral("Close the pseudo-terminal after S seconds, as an unplugged "
                                                    "cable, remove the link and exit."),
@@ -154,6 +157,7 @@ TParseResult ParseBoardOptions(const QStringList& args, TBoardOptions& options, 
             message = QStringLiteral("--baud wants a rate from 50 to 4000000, not \"%1\"").arg(parser.value(baud));
             return prError;
         }
+        o.followLineRate = false;
     }
     if (parser.isSet(hangup)) {
         bool ok = false;

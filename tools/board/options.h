@@ -14,6 +14,9 @@ struct TBoardOptions {
     std::uint64_t seed = 1;
     TFaultOptions faults;
     double hangupAfterS = 0; // 0: never
+    // --baud-pace follows the rate the console set on the line unless --baud
+    // fixes one.
+    bool followLineRate = true;
     bool silent = false;
     bool verbose = false;
 };

@@ -9,8 +9,8 @@
 //   --noise P      is preceded, with probability P, by 1 to 3 stray bytes;
 //   --delay MS     leaves MS milliseconds after its command arrived;
 //   --split        goes out in 2 to 4 pieces with gaps of 2 to 30 ms;
-//   --baud-pace    goes out one byte per character time at --baud (10 bits a
-//                  character: a 32-byte dump takes 33 ms at 9600 baud).
+//   --baud-pace    goes out one byte per character time at the line rate (10
+//                  bits a character: a 32-byte dump takes 33 ms at 9600 baud).
 // Replies never overtake each other.
 //
 // Plain C++: time is passed in by the caller (a monotonic clock in µs).
@@ -30,7 +30,7 @@ struct TFaultOptions {
     bool split = false;
     int delayMs = 0;
     bool baudPace = false;
-    int baud = 9600;
+    int baud = 9600; // the line rate, for baudPace
 };
 
 class TReplyShaper {
@@ -56,6 +56,16 @@ public:
     bool Empty() const { return queue_.empty(); }
     std::int64_t NextDueUs() const { return queue_.empty() ? 0 : queue_.front().dueUs; }
     void Clear() { queue_.clear(); }
+
+    // The line rate changed (the console configured its port anew): bytes
+    // queued from now on take its character time. Rates of 0 or less are
+    // ignored.
+    void SetLineRate(int baud)
+    {
+        if (baud > 0)
+            options_.baud = baud;
+    }
+    int LineRate() const { return options_.baud; }
 
     // Microseconds one character occupies the line at the configured rate.
     double CharacterUs() const { return 10.0e6 / double(options_.baud > 0 ? options_.baud : 9600); }
