@@ -1,22 +1,28 @@
-// A small registry accessor: keys below a root, string and integer values.
+// A small registry accessor: keys below a root, string and integer values,
+// each access opening the store and closing it again.
 //
 // On Windows it is the registry itself (through QSettings' native format):
-// strings are REG_SZ, integers REG_DWORD.
+// strings are REG_SZ, integers REG_DWORD, and a value of any other type is
+// not a string.
 //
-// Elsewhere each root is one INI file in the user's configuration folder:
+// Elsewhere each root is one INI file in the user's configuration folder,
+// read and written through QSettings:
 //   <GenericConfigLocation>/tarmisk/HKEY_CURRENT_USER.ini
 //   <GenericConfigLocation>/tarmisk/HKEY_LOCAL_MACHINE.ini
 // (on Linux normally ~/.config/tarmisk/; QStandardPaths' test mode moves it
 // below ~/.qttest/config). GenericConfigLocation rather than AppConfigLocation
 // so that the place does not depend on the application and organisation names
-// a program happens to set. A key is an INI section ("[Comport\ComPort1]"),
-// a value one line; key and value names match without regard to letter case,
-// as in the registry. Strings are escaped as QSettings escapes them, so
-// QSettings reads the file too; an integer is written "@DWord(9600)".
+// a program happens to set. The key Comport\ComPort1 is the group
+// Comport/ComPort1; key and value names match without regard to letter case,
+// as in the registry. An INI file keeps no types: integers are stored as
+// their decimal text and read back as text too, while the other forms
+// QSettings writes (byte arrays, lists, variants) are not strings. A key
+// shows in the file once a value is stored in it.
 //
-// The file is read afresh for every access and nothing is cached; every
-// change rewrites the whole file atomically (temporary file, fsync, rename),
-// so a crash or a power cut leaves either the old file or the new one.
+// Every write replaces the file atomically (QSettings writes a synced
+// temporary file and puts it in place, under a lock file), so a crash or a
+// power cut leaves either the old file or the new one; its status is checked
+// after every write.
 //
 // OpenKey reports failure by its result; every other failure, including a
 // value of the wrong type and a write that did not reach the disk, throws
@@ -25,7 +31,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <stdexcept>
 
 class ERegistryException : public std::runtime_error {
@@ -60,8 +65,9 @@ public:
     bool HasCurrentKey() const { return open_; }
 
     // Opens `key` (relative to the open key, or to the root when it begins
-    // with a backslash or no key is open). With canCreate the key and its
-    // parents are created when missing. False when it cannot be opened.
+    // with a backslash or no key is open). Without canCreate the key must
+    // exist; with it a missing key is fine as long as the store can be
+    // written. False when it cannot be opened.
     bool OpenKey(const QString& key, bool canCreate);
     void CloseKey();
     bool KeyExists(const QString& key);
@@ -89,10 +95,3 @@ private:
     QString path_;
     bool open_ = false;
 };
-
-namespace RegistryTesting {
-// Called with the hive file's name after the new contents are written and
-// synced to the temporary file and before it replaces the hive; tests use
-// it to interrupt a write. Pass an empty function to remove it.
-void SetBeforeCommitHook(std::function<void(const QString& file)> hook);
-} // namespace RegistryTesting

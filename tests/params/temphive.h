@@ -10,9 +10,14 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 class TTempHive {
 public:
@@ -54,8 +59,43 @@ public:
         TRegistry reg;
         return reg.OpenKey(key, false) && reg.ValueExists(name);
     }
+    // Stores a value of a type other than text (a list, a byte array), as
+    // another program writing the same file might.
+    static void PutForeign(const QString& key, const QString& name, const QVariant& value)
+    {
+        QSettings s(UserFile(), QSettings::IniFormat);
+        s.setValue(QString(key).replace(QLatin1Char('\\'), QLatin1Char('/')) + QLatin1Char('/') + name, value);
+        s.sync();
+        QCOMPARE(s.status(), QSettings::NoError);
+    }
 
 private:
     QByteArray oldHome_;
     QTemporaryDir dir_;
+};
+
+// While it lives, no file this process writes can grow beyond `bytes`, as
+// on a full disk: such a write fails (EFBIG) rather than raising SIGXFSZ.
+// Keep it around the write under test only: a test log that goes to a file
+// could not be written either.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, old_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = SIG_DFL;
 };

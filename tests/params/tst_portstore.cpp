@@ -43,7 +43,7 @@ private slots:
     void loads_data();
     void loads();
     void wrongTypeIsReportedAfterTheRestIsLoaded();
-    void firstRunCreatesAnEmptyKey();
+    void firstRunLoadsTheFallback();
     void survivesACloseAndARestart();
     void onlyTheRegistryIsSupported();
 
@@ -210,11 +210,7 @@ void TestPortStore::loads()
 void TestPortStore::wrongTypeIsReportedAfterTheRestIsLoaded()
 {
     Put("Comport\\ComPort1", {{"BaudRate", "57600"}, {"Parity", "Odd"}});
-    {
-        TRegistry reg;
-        QVERIFY(reg.OpenKey("Comport\\ComPort1", false));
-        reg.WriteInteger("Port", 3);
-    }
+    TTempHive::PutForeign("Comport\\ComPort1", "Port", QStringList{"COM3", "COM4"});
     TComPort port;
     try {
         port.LoadSettings(stRegistry, "Tarmisk\\Comport");
@@ -227,14 +223,16 @@ void TestPortStore::wrongTypeIsReportedAfterTheRestIsLoaded()
     QCOMPARE(port.Settings().parity, prOdd);
 }
 
-void TestPortStore::firstRunCreatesAnEmptyKey()
+void TestPortStore::firstRunLoadsTheFallback()
 {
     TComPort port;
     port.LoadSettings(stRegistry, "Tarmisk\\Comport");
-    TRegistry reg;
-    QVERIFY(reg.KeyExists("Comport\\ComPort1"));
-    QCOMPARE(TTempHive::FileText(TTempHive::UserFile()), QByteArray("[Comport\\ComPort1]\n"));
     QCOMPARE(port.Settings(), Fallback());
+    // The key is opened with creation; it shows in the file with the first
+    // store.
+    QVERIFY(!TRegistry().KeyExists("Comport\\ComPort1"));
+    port.StoreSettings(stRegistry, "Tarmisk\\Comport");
+    QVERIFY(TRegistry().KeyExists("Comport\\ComPort1"));
 }
 
 void TestPortStore::survivesACloseAndARestart()

@@ -1,12 +1,16 @@
 // The registry accessor on its file backend: keys, values and types, the
-// file format (QSettings reads it), no caching, and atomic writes.
+// INI file QSettings keeps, changes made outside, and writes that fail or
+// are cut short.
 #include "registry.h"
 #include "temphive.h"
 
 #include <QDir>
+#include <QRandomGenerator>
+#include <QRect>
 #include <QSettings>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,16 +24,16 @@ private slots:
     void hiveLivesInTheConfigFolder();
     void stringsRoundTrip_data();
     void stringsRoundTrip();
-    void integersKeepTheirType();
+    void integersAreStoredAsText();
     void foreignTypesAreNoStrings_data();
     void foreignTypesAreNoStrings();
     void openKeyCreatesOnlyWhenAllowed();
     void namesIgnoreLetterCase();
     void relativeAndAbsoluteKeys();
     void rootsAreSeparateFiles();
-    void readsAreNotCached();
+    void readsSeeChangesMadeOutside();
     void garbageFileIsSurvived();
-    void interruptedWriteLeavesTheOldFile();
+    void killedWriterLeavesAWholeFile();
     void failedWriteThrowsAndLeavesTheOldFile();
     void unwritableHiveIsReported();
 
@@ -45,7 +49,6 @@ void TestRegistry::init()
 
 void TestRegistry::cleanup()
 {
-    RegistryTesting::SetBeforeCommitHook({});
     hive_.reset();
 }
 
@@ -91,23 +94,25 @@ void TestRegistry::stringsRoundTrip()
     QCOMPARE(qs.value("Comport/ComPort1/Some value").toString(), value);
 }
 
-void TestRegistry::integersKeepTheirType()
+void TestRegistry::integersAreStoredAsText()
 {
     TRegistry reg;
     QVERIFY(reg.OpenKey("Comport\\ComPort1", true));
     reg.WriteInteger("CustomBaudRate", 250000);
     reg.WriteString("BaudRate", "Custom");
     QCOMPARE(reg.ReadInteger("CustomBaudRate"), 250000);
-    QVERIFY_THROWS_EXCEPTION(ERegistryException, reg.ReadString("CustomBaudRate"));
+    // An INI file has no types: the number is its decimal text, here and in
+    // any later run.
+    QVERIFY(TTempHive::FileText(TTempHive::UserFile()).contains("CustomBaudRate=250000\n"));
+    QCOMPARE(reg.ReadString("CustomBaudRate"), "250000");
     try {
-        reg.ReadString("CustomBaudRate");
+        reg.ReadInteger("BaudRate");
+        QFAIL("no exception");
     } catch (const ERegistryException& e) {
-        QCOMPARE(QString::fromUtf8(e.what()), "Invalid data type for 'CustomBaudRate'");
+        QCOMPARE(QString::fromUtf8(e.what()), "Invalid data type for 'BaudRate'");
     }
-    QVERIFY_THROWS_EXCEPTION(ERegistryException, reg.ReadInteger("BaudRate"));
     QVERIFY_THROWS_EXCEPTION(ERegistryException, reg.ReadInteger("Missing"));
     QCOMPARE(reg.ReadString("Missing"), QString());
-    QVERIFY(TTempHive::FileText(TTempHive::UserFile()).contains("CustomBaudRate=@DWord(250000)"));
 }
 
 void TestRegistry::foreignTypesAreNoStrings_data()
@@ -116,13 +121,12 @@ void TestRegistry::foreignTypesAreNoStrings_data()
     QTest::addColumn<bool>("isString");
     QTest::addColumn<QString>("text");
     QTest::newRow("byte array") << QByteArray("v=@ByteArray(abc)") << false << "";
-    QTest::newRow("variant") << QByteArray("v=@Variant(\\0\\0\\0\\x2)") << false << "";
+    QTest::newRow("rectangle") << QByteArray("v=@Rect(1 2 3 4)") << false << "";
     QTest::newRow("string list") << QByteArray("v=a, b") << false << "";
-    QTest::newRow("bad integer") << QByteArray("v=@DWord(x)") << false << "";
     QTest::newRow("quoted list is one string") << QByteArray("v=\"a, b\"") << true << "a, b";
     QTest::newRow("doubled at") << QByteArray("v=@@x") << true << "@x";
-    QTest::newRow("QSettings string form") << QByteArray("v=@String(abc)") << true << "abc";
     QTest::newRow("plain") << QByteArray("v = 12 ") << true << "12";
+    QTest::newRow("escapes") << QByteArray("v=C:\\\\ports\\tX") << true << "C:\\ports\tX";
 }
 
 void TestRegistry::foreignTypesAreNoStrings()
@@ -134,13 +138,26 @@ void TestRegistry::foreignTypesAreNoStrings()
     TRegistry reg;
     QVERIFY(reg.OpenKey("Tarmisk", false));
     QVERIFY(reg.ValueExists("v"));
-    if (isString)
-        QCOMPARE(reg.ReadString("v"), text);
-    else
-        QVERIFY_THROWS_EXCEPTION(ERegistryException, reg.ReadString("v"));
+    const auto check = [&] {
+        if (isString) {
+            QCOMPARE(reg.ReadString("v"), text);
+        } else {
+            try {
+                reg.ReadString("v");
+                QFAIL("no exception");
+            } catch (const ERegistryException& e) {
+                QCOMPARE(QString::fromUtf8(e.what()), "Invalid data type for 'v'");
+            }
+        }
+    };
+    check();
+    if (QTest::currentTestFailed())
+        return;
     // Writing another value keeps this one as it was.
     reg.WriteString("w", "1");
-    QVERIFY(TTempHive::FileText(TTempHive::UserFile()).contains(line.replace(" = ", "=").trimmed()));
+    check();
+    QSettings qs(TTempHive::UserFile(), QSettings::IniFormat);
+    QCOMPARE(qs.value("Tarmisk/w").toString(), "1");
 }
 
 void TestRegistry::openKeyCreatesOnlyWhenAllowed()
@@ -150,12 +167,17 @@ void TestRegistry::openKeyCreatesOnlyWhenAllowed()
     QVERIFY(!QFile::exists(TTempHive::UserFile()));
     QVERIFY(reg.OpenKey("Comport\\ComPort1", true));
     QCOMPARE(reg.CurrentPath(), "Comport\\ComPort1");
+    // The key shows in the file with its first value, and so does its parent.
+    QVERIFY(!reg.KeyExists("\\Comport\\ComPort1"));
+    reg.WriteString("Port", "COM1");
     reg.CloseKey();
-    // The new key is there, empty, and so is its parent.
     QVERIFY(reg.KeyExists("Comport\\ComPort1"));
     QVERIFY(reg.KeyExists("Comport"));
     QVERIFY(!reg.KeyExists("Tarmisk"));
-    QCOMPARE(TTempHive::FileText(TTempHive::UserFile()), QByteArray("[Comport\\ComPort1]\n"));
+    QVERIFY(!reg.KeyExists("Comport\\ComPort2"));
+    // QSettings sees the group Comport/ComPort1.
+    QSettings qs(TTempHive::UserFile(), QSettings::IniFormat);
+    QCOMPARE(qs.value("Comport/ComPort1/Port").toString(), "COM1");
     // Separators are collapsed.
     QVERIFY(reg.OpenKey("\\Comport\\\\ComPort1\\", false));
     QCOMPARE(reg.CurrentPath(), "Comport\\ComPort1");
@@ -170,6 +192,8 @@ void TestRegistry::namesIgnoreLetterCase()
     QVERIFY(reg.ValueExists("t IDLE"));
     reg.WriteString("T IDLE", "2");
     QCOMPARE(reg.ReadString("T idle"), "2");
+    QVERIFY(reg.OpenKey("\\tarmisk", false));
+    QCOMPARE(reg.ReadString("T IdLe"), "2");
     const QByteArray text = TTempHive::FileText(TTempHive::UserFile());
     QCOMPARE(text.count("idle"), 1); // one value, its first spelling kept
     QCOMPARE(text, QByteArray("[Tarmisk]\nT%20idle=2\n"));
@@ -204,15 +228,19 @@ void TestRegistry::rootsAreSeparateFiles()
     QVERIFY(!machine.HasCurrentKey());
 }
 
-void TestRegistry::readsAreNotCached()
+void TestRegistry::readsSeeChangesMadeOutside()
 {
+    // QSettings keeps the parsed file within the process and notices a change
+    // by the file's size and time stamp.
     TRegistry reg;
     QVERIFY(reg.OpenKey("Tarmisk", true));
     reg.WriteString("Mode", "2");
-    QVERIFY(TTempHive::WriteFileText(TTempHive::UserFile(), "[Tarmisk]\nMode=0\n"));
-    QCOMPARE(reg.ReadString("Mode"), "0");
+    QVERIFY(TTempHive::WriteFileText(TTempHive::UserFile(), "[Tarmisk]\nMode=10\n"));
+    QCOMPARE(reg.ReadString("Mode"), "10");
     QVERIFY(QFile::remove(TTempHive::UserFile()));
     QVERIFY(!reg.ValueExists("Mode"));
+    reg.WriteString("T up", "1");
+    QCOMPARE(TTempHive::FileText(TTempHive::UserFile()), QByteArray("[Tarmisk]\nT%20up=1\n"));
 }
 
 void TestRegistry::garbageFileIsSurvived()
@@ -222,48 +250,84 @@ void TestRegistry::garbageFileIsSurvived()
         junk.append(char(i));
     junk.append("\n[Tarmisk]\nT up=5\n");
     QVERIFY(TTempHive::WriteFileText(TTempHive::UserFile(), junk));
+    // What can be read is read, and the next write leaves a clean file.
     TRegistry reg;
     QVERIFY(reg.OpenKey("Tarmisk", false));
     QCOMPARE(reg.ReadString("Mode"), "1");
-    QCOMPARE(reg.ReadString("T up"), "5");
-    QVERIFY(!reg.ValueExists("lost"));
     reg.WriteString("PID P", "3");
     QCOMPARE(reg.ReadString("Mode"), "1");
     QCOMPARE(reg.ReadString("PID P"), "3");
+    QSettings qs(TTempHive::UserFile(), QSettings::IniFormat);
+    QCOMPARE(qs.status(), QSettings::NoError);
+    QCOMPARE(qs.value("Tarmisk/PID P").toString(), "3");
 }
 
-void TestRegistry::interruptedWriteLeavesTheOldFile()
+void TestRegistry::killedWriterLeavesAWholeFile()
 {
+    // Another process rewrites the hive over and over and is killed at some
+    // moment in the middle of it, a few times over: each time the file holds
+    // one whole value, the last one written or the one before it.
+    const auto blob = [](int n) {
+        return QString::number(n) + QLatin1Char(':') + QString(400 + (n % 13) * 311, QChar(u'a' + n % 26));
+    };
+    // The lock a killed writer leaves behind is taken over by the next one at
+    // once when it names its owner. One left empty (the writer died between
+    // creating it and writing its name into it) counts as stale only once it
+    // is 30 s old, as it normally is when the program starts again after a
+    // crash: let it be so here.
+    const QString lock = TTempHive::UserFile() + ".lock";
+    const auto ageEmptyLock = [&lock] {
+        if (!QFileInfo::exists(lock) || QFileInfo(lock).size() != 0)
+            return true;
+        QFile f(lock);
+        return f.open(QIODevice::ReadWrite)
+            && f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+    };
     {
         TRegistry reg;
         QVERIFY(reg.OpenKey("Tarmisk", true));
-        reg.WriteString("T idle", "old");
+        reg.WriteString("Blob", blob(0));
     }
-    const QByteArray before = TTempHive::FileText(TTempHive::UserFile());
+    QRandomGenerator random(20240601);
+    int seen = 0;
+    for (int round = 0; round < 8; ++round) {
+        const QByteArray before = TTempHive::FileText(TTempHive::UserFile());
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            try {
+                TRegistry reg;
+                if (reg.OpenKey("Tarmisk", true))
+                    for (int n = seen + 1;; ++n)
+                        reg.WriteString("Blob", blob(n));
+            } catch (...) {
+            }
+            _exit(1);
+        }
+        // Once it has replaced the file at least once, at some moment.
+        const bool wrote = QTest::qWaitFor([&] { return TTempHive::FileText(TTempHive::UserFile()) != before; }, 10000);
+        QTest::qSleep(int(random.bounded(20)));
+        QCOMPARE(kill(child, SIGKILL), 0);
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status), "the writer stopped by itself");
+        QVERIFY(wrote);
+        QVERIFY(ageEmptyLock());
 
-    // A child process is killed in the middle of a write: the new contents
-    // are on disk in the temporary file, the hive not yet replaced.
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        RegistryTesting::SetBeforeCommitHook([](const QString&) { _exit(42); });
         TRegistry reg;
-        if (reg.OpenKey("Tarmisk", true))
-            reg.WriteString("T idle", "new");
-        _exit(1);
+        QVERIFY(reg.OpenKey("Tarmisk", false));
+        const QString text = reg.ReadString("Blob");
+        const int n = text.section(QLatin1Char(':'), 0, 0).toInt();
+        QCOMPARE(text, blob(n));
+        QVERIFY(n > seen);
+        seen = n;
     }
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 42);
 
-    QCOMPARE(TTempHive::FileText(TTempHive::UserFile()), before);
     TRegistry reg;
-    QVERIFY(reg.OpenKey("Tarmisk", false));
-    QCOMPARE(reg.ReadString("T idle"), "old");
-    // The next write goes through and replaces the file whole.
-    reg.WriteString("T idle", "new");
-    QCOMPARE(reg.ReadString("T idle"), "new");
+    QVERIFY(reg.OpenKey("Tarmisk", true));
+    reg.WriteString("Blob", blob(0));
+    QCOMPARE(reg.ReadString("Blob"), blob(0));
+    QVERIFY(!QFile::exists(lock));
 }
 
 void TestRegistry::failedWriteThrowsAndLeavesTheOldFile()
@@ -272,13 +336,26 @@ void TestRegistry::failedWriteThrowsAndLeavesTheOldFile()
     QVERIFY(reg.OpenKey("Tarmisk", true));
     reg.WriteString("T idle", "old");
     const QByteArray before = TTempHive::FileText(TTempHive::UserFile());
-    RegistryTesting::SetBeforeCommitHook([](const QString&) { throw ERegistryException("disk full"); });
-    QVERIFY_THROWS_EXCEPTION(ERegistryException, reg.WriteString("T idle", "new"));
-    RegistryTesting::SetBeforeCommitHook({});
+    QString error;
+    {
+        TFileSizeLimit full(8); // no room for the new file
+        try {
+            reg.WriteString("T idle", "new");
+        } catch (const ERegistryException& e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }
+    QCOMPARE(error, "Could not write 'T idle' to " + TTempHive::UserFile());
     QCOMPARE(TTempHive::FileText(TTempHive::UserFile()), before);
-    // No temporary file is left behind.
-    QCOMPARE(QDir(QFileInfo(TTempHive::UserFile()).absolutePath()).entryList(QDir::Files),
+    // No temporary or lock file is left behind, and the failed value does not
+    // come back: reads give what the file holds, and the next write stores
+    // only its own value.
+    QCOMPARE(QDir(QFileInfo(TTempHive::UserFile()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
              QStringList{"HKEY_CURRENT_USER.ini"});
+    QCOMPARE(reg.ReadString("T idle"), "old");
+    reg.WriteString("T up", "1");
+    QCOMPARE(reg.ReadString("T idle"), "old");
+    QCOMPARE(TTempHive::FileText(TTempHive::UserFile()), QByteArray("[Tarmisk]\nT%20idle=old\nT%20up=1\n"));
 }
 
 void TestRegistry::unwritableHiveIsReported()

@@ -89,8 +89,8 @@ void TestStore::writeAndReadSetting()
     QCOMPARE(v, "300");
     ReadSetting("Tarmisk", "T down", v); // missing: left as it was
     QCOMPARE(v, "300");
-    ReadSetting("Elsewhere", "x", v); // a read creates the key
-    QVERIFY(TRegistry().KeyExists("Elsewhere"));
+    ReadSetting("Elsewhere", "x", v); // a missing key opens all the same
+    QCOMPARE(v, "300");
     QVERIFY(Rec().boxes.isEmpty());
 }
 
@@ -103,8 +103,7 @@ void TestStore::firstStartSeedsTheDefaults()
     QCOMPARE(TTempHive::Value("Tarmisk", "Mode"), "2");
     QCOMPARE(start.Texts(), QStringList(pfCount, "0"));
     QCOMPARE(start.panel.Mode().ItemIndex(), 2);
-    // The port's key is created empty; its name is empty until one is chosen.
-    QVERIFY(TRegistry().KeyExists("Comport\\ComPort1"));
+    // The port's name is empty until one is chosen.
     QVERIFY(!TTempHive::Exists("Comport\\ComPort1", "Port"));
     QCOMPARE(start.port.Settings().port, QString());
     QCOMPARE(start.port.Settings().baudRate, br9600);
@@ -234,12 +233,8 @@ void TestStore::valueOfAnotherTypeIsReportedAndTheLoadGoesOn()
     WriteSetting("Tarmisk", "PWM up", "800");
     WriteSetting("Tarmisk", "Mode", "0");
     StorePort("ttyS1");
-    {
-        TRegistry reg;
-        QVERIFY(reg.OpenKey("Tarmisk", false));
-        reg.WriteInteger("T idle", 5);
-        reg.WriteInteger("T up", 6);
-    }
+    TTempHive::PutForeign("Tarmisk", "T idle", QByteArray("5"));
+    TTempHive::PutForeign("Tarmisk", "T up", QStringList{"6", "7"});
     TStart start;
     // One box for the whole load, each problem once.
     QCOMPARE(Rec().boxes.size(), 1);

@@ -99,7 +99,6 @@ void TestTransfer::init()
 
 void TestTransfer::cleanup()
 {
-    RegistryTesting::SetBeforeCommitHook({});
     transfer_.reset();
     port_.reset();
     panel_.reset();
@@ -343,12 +342,17 @@ void TestTransfer::storeFailureSendsNothing()
 {
     Fill(*panel_, WorkedTexts, 2);
     WriteSetting("Tarmisk", "First", "First time ok"); // the key exists; the value writes fail
-    RegistryTesting::SetBeforeCommitHook([](const QString&) { throw ERegistryException("No space left on device"); });
+    const QByteArray before = TTempHive::FileText(TTempHive::UserFile());
     const std::uint8_t go[] = {0xAA, 0x02, 0xA8};
-    transfer_->HandleWriteRequestAck(go); // would throw if it tried the closed port
+    {
+        TFileSizeLimit full(8);
+        transfer_->HandleWriteRequestAck(go); // would throw if it tried the closed port
+    }
     QCOMPARE(Rec().boxes.size(), 1);
     QCOMPARE(Rec().boxes[0].kind, TRecordingPrompt::Box::Error);
-    QCOMPARE(Rec().boxes[0].text, "No space left on device.");
+    QCOMPARE(Rec().boxes[0].text, "Could not write 'High distance limit' to " + TTempHive::UserFile() + ".");
+    QCOMPARE(TTempHive::FileText(TTempHive::UserFile()), before);
+    QVERIFY(messages_.isEmpty());
 }
 
 QTEST_MAIN(TestTransfer)
