@@ -274,6 +274,8 @@ void TMainForm::ConnectClick()
         }
         const TCommandFrame frame = MakeCommandFrame(code);
         ComPort1.Write(frame.data(), int(frame.size()));
+    } catch (const EAbort&) {
+        // The port was lost under the write; that has its own message.
     } catch (const std::exception&) {
         Prompt().Message(this, QLatin1String(kComportUnavailable));
         Connect->SetFaceColor(VrColor(clMaroon));

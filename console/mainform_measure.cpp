@@ -123,11 +123,13 @@ void TMainForm::MeasureTimerTimer()
     std::copy(frame.begin(), frame.end(), tx_byte.begin());
     try {
         ComPort1.Write(tx_byte.data(), int(frame.size()));
-    } catch (const std::exception& e) {
+    } catch (...) {
         // One report, not one every 200 ms: the poll stops until the board
-        // acknowledges a start or sends a measurement again.
+        // acknowledges a start or sends a measurement again. The timer's
+        // guard shows the error box (none when the port was lost: that has
+        // its own message).
         MeasureTimer.stop();
-        Prompt().Error(this, ExceptionText(e));
+        throw;
     }
 }
 

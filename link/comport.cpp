@@ -67,7 +67,7 @@ TComPort::~TComPort() = default;
 
 bool TComPort::Connected() const
 {
-    return port_ && port_->isOpen();
+    return port_ && port_->isOpen() && !lost_;
 }
 
 void TComPort::Open()
@@ -102,6 +102,7 @@ void TComPort::Close()
     port_->disconnect(this);
     port_->close();
     port_.reset();
+    lost_ = false;
 }
 
 void TComPort::ApplySettings()
@@ -135,6 +136,8 @@ void TComPort::SetSettings(const TComPortSettings& settings)
 
 void TComPort::Write(const void* buffer, int count)
 {
+    if (lost_)
+        throw EAbort();
     if (!Connected())
         throw EComPortError(QStringLiteral("Serial port is not open"));
     const int fd = int(port_->handle());
@@ -149,8 +152,16 @@ void TComPort::Write(const void* buffer, int count)
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            throw EComPortError(QStringLiteral("Write error on %1: %2").arg(settings_.port, QString::fromLocal8Bit(std::strerror(errno))));
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            // A write can meet the pulled cable before the port's own error
+            // notification does; it is the same loss and gets the same report.
+            if (DeviceGone(fd)) {
+                ReportLoss(reason);
+                throw EAbort();
+            }
+            throw EComPortError(QStringLiteral("Write error on %1: %2").arg(settings_.port, reason));
+        }
         const qint64 left = deadline.remainingTime();
         if (left <= 0)
             throw EComPortError(QStringLiteral("Write timeout on %1").arg(settings_.port));
@@ -161,9 +172,15 @@ void TComPort::Write(const void* buffer, int count)
 
 int TComPort::Read(void* buffer, int count)
 {
+    if (lost_)
+        throw EAbort();
     if (!Connected())
         throw EComPortError(QStringLiteral("Serial port is not open"));
     const qint64 n = port_->read(static_cast<char*>(buffer), count);
+    if (n < 0 && DeviceGone(int(port_->handle()))) {
+        ReportLoss(port_->errorString());
+        throw EAbort();
+    }
     if (n < 0)
         throw EComPortError(QStringLiteral("Read error on %1: %2").arg(settings_.port, port_->errorString()));
     return int(n);
@@ -200,11 +217,20 @@ void TComPort::HandleError(int error)
         port_->clearError();
         return;
     }
-    const QString reason = port_->errorString();
+    ReportLoss(port_->errorString());
+}
+
+void TComPort::ReportLoss(const QString& reason)
+{
+    if (lost_ || !port_)
+        return;
+    lost_ = true;
     // Closing inside QSerialPort's own notification is not safe; stop
     // listening now and close from the event loop.
     port_->disconnect(this);
-    QMetaObject::invokeMethod(this, [this, reason] {
+    QMetaObject::invokeMethod(this, [this, reason, gone = port_.get()] {
+        if (port_.get() != gone)
+            return;
         Close();
         emit OnPortLost(reason);
     }, Qt::QueuedConnection);

@@ -11,7 +11,8 @@
 //  - OnRxChar is raised when characters have arrived and at least one byte
 //    is waiting.
 //  - When the open port fails underneath (adapter pulled, pseudo-terminal
-//    hung up) the port is closed and OnPortLost is raised once.
+//    hung up) the port is closed and OnPortLost is raised once. A Write or
+//    Read that runs into the loss throws EAbort: the loss is the one report.
 #pragma once
 
 #include "comportsettings.h"
@@ -76,10 +77,14 @@ signals:
 private:
     void ApplySettings();
     void HandleError(int error);
+    // Stops using the port and, from the event loop, closes it and raises
+    // OnPortLost; once per opened port.
+    void ReportLoss(const QString& reason);
     void HandleReadyRead();
 
     TComPortSettings settings_;
     QElapsedTimer errorBurst_;
     int errorCount_ = 0;
+    bool lost_ = false; // the loss is reported, the close still to come
     std::unique_ptr<QSerialPort> port_;
 };

@@ -1,6 +1,7 @@
 #include "dispatcher.h"
 
 #include "comport.h"
+#include "prompt.h"
 
 #include <algorithm>
 #include <exception>
@@ -52,6 +53,8 @@ void TReplyDispatcher::Timer1Timer()
                 break;
             framer_.Feed(chunk, std::size_t(n), clock_.elapsed());
         }
+    } catch (const EAbort&) {
+        return;
     } catch (const std::exception& e) {
         emit HandlerFailed(QString::fromUtf8(e.what()));
         return;
@@ -70,6 +73,7 @@ void TReplyDispatcher::Route()
             continue;
         try {
             handler(rx_.data());
+        } catch (const EAbort&) {
         } catch (const std::exception& e) {
             emit HandlerFailed(QString::fromUtf8(e.what()));
         } catch (...) {

@@ -53,6 +53,13 @@ std::unique_ptr<TPrompt> SetPrompt(std::unique_ptr<TPrompt> prompt);
 // character is above that of "." (so "Done!" gets one, "Done." and "x ." don't).
 QString ErrorBoxText(const QString& text);
 
+// A failure that has been reported to the operator already (a lost port,
+// say): it ends the handler it passes through without another box.
+class EAbort : public std::exception {
+public:
+    const char* what() const noexcept override { return "Operation aborted"; }
+};
+
 // The text of an exception as the operator should read it.
 QString ExceptionText(const std::exception& e);
 
@@ -63,6 +70,7 @@ void Guarded(QWidget* parent, F&& handler) noexcept
 {
     try {
         std::forward<F>(handler)();
+    } catch (const EAbort&) {
     } catch (const std::exception& e) {
         Prompt().Error(parent, ExceptionText(e));
     } catch (...) {

@@ -99,6 +99,7 @@ private slots:
     void unknownReplyDoesNothing();
     void openFailureShowsUnavailable_data();
     void openFailureShowsUnavailable();
+    void hangupGivesOneMessageAndReopens_data();
     void hangupGivesOneMessageAndReopens();
 
     void transientMessageKeepsFirstDeadline();
@@ -343,8 +344,19 @@ void TestMainForm::openFailureShowsUnavailable()
     QVERIFY(!f.con_discon); // nothing was sent, the toggle stays
 }
 
+void TestMainForm::hangupGivesOneMessageAndReopens_data()
+{
+    // What meets the hang-up first: the port's own error notification, or a
+    // write of the console made before that notification is handled.
+    QTest::addColumn<QString>("firstToMeetIt");
+    QTest::newRow("the port's notification") << QString();
+    QTest::newRow("a poll write") << QStringLiteral("poll");
+    QTest::newRow("a STOP click") << QStringLiteral("stop");
+}
+
 void TestMainForm::hangupGivesOneMessageAndReopens()
 {
+    QFETCH(QString, firstToMeetIt);
     // The port is named by a link, as a by-id name would be: after the
     // cable comes back the same name leads to the new device.
     QTemporaryDir dir;
@@ -368,6 +380,10 @@ void TestMainForm::hangupGivesOneMessageAndReopens()
     QTRY_VERIFY(f.MeasureTimer.isActive());
 
     board->Hangup();
+    if (firstToMeetIt == QLatin1String("poll"))
+        Guarded(&f, [&f] { f.MeasureTimerTimer(); });
+    else if (firstToMeetIt == QLatin1String("stop"))
+        f.StartStop->click();
     QTRY_COMPARE(prompt->Texts(), QStringList{"Comport is NOT connected ! Atach cable !"});
     QCOMPARE(f.Connect->text(), QStringLiteral("DisConnected"));
     QCOMPARE(f.Connect->FaceColor(), kMaroon);
