@@ -29,8 +29,13 @@ function(tarmisk_add_test_dir)
     add_executable(${_name} ${_srcs})
     target_link_libraries(${_name} PRIVATE ${T_LIBS} tarmisk_testsupport Qt6::Test)
     add_test(NAME ${_name} COMMAND ${_name})
+    # Each suite gets a home of its own, so that suites running side by side
+    # never share a settings file (QStandardPaths' test mode keeps it below
+    # the home folder).
+    set(_home ${CMAKE_CURRENT_BINARY_DIR}/home/${_name})
+    file(MAKE_DIRECTORY ${_home})
     set_tests_properties(${_name} PROPERTIES
       TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARMISK_BOARD=$<TARGET_FILE:tarmisk-board>;TARMISK_BIN=$<TARGET_FILE:tarmisk>")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${_home};TARMISK_BOARD=$<TARGET_FILE:tarmisk-board>;TARMISK_BIN=$<TARGET_FILE:tarmisk>")
   endforeach()
 endfunction()
