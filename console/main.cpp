@@ -1,5 +1,6 @@
 // The Tarmisk operator console.
 #include "mainform.h"
+#include "termsignals.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     TMainForm MainForm;
+    CloseOnTerminationSignals(&MainForm);
     MainForm.show();
     return app.exec();
 }
