@@ -66,15 +66,16 @@ void TComPort::LoadSettings(TStoreType type, const QString& path)
     // A value of the wrong type counts as missing; the first such error is
     // raised once everything else has been applied.
     std::optional<ERegistryException> firstError;
-    const auto text = [&](const QString& name) -> QString {
+    const auto read = [&](auto readValue) -> decltype(readValue()) {
         try {
-            return reg.ReadString(name);
+            return readValue();
         } catch (const ERegistryException& e) {
             if (!firstError)
                 firstError = e;
             return {};
         }
     };
+    const auto text = [&](const QString& name) { return read([&] { return reg.ReadString(name); }); };
 
     TComPortSettings s = Settings();
     s.port = text(QStringLiteral("Port"));
@@ -83,14 +84,11 @@ void TComPort::LoadSettings(TStoreType type, const QString& path)
     if (const auto rate = MatchText(BaudRateTexts(), text(QStringLiteral("BaudRate")))) {
         s.baudRate = TBaudRate(*rate);
         if (s.baudRate == brCustom) {
-            std::optional<int> custom;
-            try {
-                if (reg.ValueExists(QStringLiteral("CustomBaudRate")))
-                    custom = reg.ReadInteger(QStringLiteral("CustomBaudRate"));
-            } catch (const ERegistryException& e) {
-                if (!firstError)
-                    firstError = e;
-            }
+            const auto custom = read([&]() -> std::optional<int> {
+                if (!reg.ValueExists(QStringLiteral("CustomBaudRate")))
+                    return std::nullopt;
+                return reg.ReadInteger(QStringLiteral("CustomBaudRate"));
+            });
             if (custom && *custom > 0)
                 s.customBaudRate = *custom;
             else

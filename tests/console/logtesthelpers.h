@@ -5,12 +5,29 @@
 #include "logmodel.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QMap>
 #include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QXmlStreamReader>
+
+// Puts `bytes` into a file as they are.
+inline void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// A file's bytes; empty when it cannot be read.
+inline QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 // A log as the board's logger writes it: date, time, distance, direction,
 // amperage and temperature, one row per measurement under the header row.

@@ -6,8 +6,7 @@
 #include "mainform.h"
 #include "msgwindow.h"
 #include "prompt.h"
-#include "ptyboard.h"
-#include "recordingprompt.h"
+#include "ptyconsole.h"
 #include "vrshadowbutton.h"
 
 #include <QDir>
@@ -36,43 +35,12 @@ double CpuSeconds()
 const QColor kMaroon(128, 0, 0);
 const QColor kGreen(0, 128, 0);
 
-// A main window whose port is a real pseudo-terminal played by the test.
-struct Console {
-    TPromptGuard prompt;
-    TPtyBoard board;
-    TMainForm form;
-
-    Console()
-    {
-        TComPortSettings s = form.ComPort1.Settings();
-        s.port = board.Path();
-        form.ComPort1.SetSettings(s);
-        prompt->Clear();
-    }
-
-    bool Click(QAbstractButton* b)
-    {
-        if (!b->isEnabled())
-            return false;
-        b->click();
-        return true;
-    }
-
-    void Connected()
-    {
-        form.Connect->click();
-        QVERIFY(board.WaitFor(Hex("AC 02 AE 7C")));
-        board.Take();
-        board.Send(Hex("AC 02 AE"));
-        QTRY_COMPARE(form.Connect->text(), QStringLiteral("Connected"));
-    }
-
-    QList<bool> CommandsEnabled() const
-    {
-        return {form.WriteVcm->isEnabled(), form.RstVCM->isEnabled(), form.ReadVcm->isEnabled(),
-                form.StartStop->isEnabled(), form.SaveToFlash->isEnabled()};
-    }
-};
+// The five command buttons, in the order the window enables them.
+QList<bool> CommandsEnabled(const TMainForm& f)
+{
+    return {f.WriteVcm->isEnabled(), f.RstVCM->isEnabled(), f.ReadVcm->isEnabled(), f.StartStop->isEnabled(),
+            f.SaveToFlash->isEnabled()};
+}
 
 const QList<bool> kAllOn{true, true, true, true, true};
 const QList<bool> kAllOff{false, false, false, false, false};
@@ -236,8 +204,8 @@ void TestMainForm::statusBarShowsHints()
 
 void TestMainForm::connectAndDisconnect()
 {
-    Console c;
-    QCOMPARE(c.CommandsEnabled(), kAllOff);
+    TPtyConsole c;
+    QCOMPARE(CommandsEnabled(c.form), kAllOff);
     c.form.Connect->click();
     QVERIFY(c.board.WaitFor(Hex("AC 02 AE 7C")));
     QCOMPARE(c.board.Take(), Hex("AC 02 AE 7C"));
@@ -245,14 +213,14 @@ void TestMainForm::connectAndDisconnect()
     c.board.Send(Hex("AC 02 AE"));
     QTRY_COMPARE(c.form.Connect->text(), QStringLiteral("Connected"));
     QCOMPARE(c.form.Connect->FaceColor(), kGreen);
-    QCOMPARE(c.CommandsEnabled(), kAllOn);
+    QCOMPARE(CommandsEnabled(c.form), kAllOn);
 
     c.form.Connect->click();
     QVERIFY(c.board.WaitFor(Hex("AD 02 AF 7C")));
     c.board.Send(Hex("AD 02 AF"));
     QTRY_COMPARE(c.form.Connect->text(), QStringLiteral("DisConnected"));
     QCOMPARE(c.form.Connect->FaceColor(), kMaroon);
-    QCOMPARE(c.CommandsEnabled(), kAllOff);
+    QCOMPARE(CommandsEnabled(c.form), kAllOff);
     QCOMPARE(c.form.StartStop->text(), QStringLiteral("START"));
     QVERIFY(c.form.ComPort1.Connected()); // a disconnect leaves the port open
     QVERIFY(c.prompt->boxes.isEmpty());
@@ -271,7 +239,7 @@ void TestMainForm::connectAcceptsAnyStatusWithGoodCheck()
 {
     QFETCH(QByteArray, ack);
     QFETCH(bool, connected);
-    Console c;
+    TPtyConsole c;
     c.form.Connect->click();
     QVERIFY(c.board.WaitFor(Hex("AC 02 AE 7C")));
     c.board.Send(ack);
@@ -279,13 +247,13 @@ void TestMainForm::connectAcceptsAnyStatusWithGoodCheck()
     c.board.Send(Hex("7C 7C"));
     QTest::qWait(80);
     QCOMPARE(c.form.Connect->text() == QLatin1String("Connected"), connected);
-    QCOMPARE(c.CommandsEnabled(), connected ? kAllOn : kAllOff);
+    QCOMPARE(CommandsEnabled(c.form), connected ? kAllOn : kAllOff);
 }
 
 void TestMainForm::connectWithoutAnswerStillToggles()
 {
     // A board switched off: the indicator stays, the next click disconnects.
-    Console c;
+    TPtyConsole c;
     c.form.Connect->click();
     QVERIFY(c.board.WaitFor(Hex("AC 02 AE 7C")));
     QTest::qWait(50);
@@ -297,7 +265,7 @@ void TestMainForm::connectWithoutAnswerStillToggles()
 
 void TestMainForm::startStopFlipsCaptionAndWrites()
 {
-    Console c;
+    TPtyConsole c;
     c.Connected();
     c.form.StartStop->click();
     QCOMPARE(c.form.StartStop->text(), QStringLiteral("STOP"));
@@ -311,12 +279,12 @@ void TestMainForm::startStopFlipsCaptionAndWrites()
 
 void TestMainForm::unknownReplyDoesNothing()
 {
-    Console c;
+    TPtyConsole c;
     c.Connected();
     c.board.Send(Hex("AF 02 AD 7C 00 55"));
     QTest::qWait(80);
     QCOMPARE(c.form.Connect->text(), QStringLiteral("Connected"));
-    QCOMPARE(c.CommandsEnabled(), kAllOn);
+    QCOMPARE(CommandsEnabled(c.form), kAllOn);
     QVERIFY(c.prompt->boxes.isEmpty());
 }
 

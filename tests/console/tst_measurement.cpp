@@ -7,8 +7,7 @@
 #include "mainform.h"
 #include "measurement.h"
 #include "prompt.h"
-#include "ptyboard.h"
-#include "recordingprompt.h"
+#include "ptyconsole.h"
 #include "vrLineMeter.h"
 #include "vrarrow.h"
 #include "vrdigitgroup.h"
@@ -80,29 +79,8 @@ struct TLocaleScope {
     ~TLocaleScope() { QLocale::setDefault(saved); }
 };
 
-// A main window whose port is a real pseudo-terminal played by the test.
-struct Console {
-    TPromptGuard prompt;
-    TPtyBoard board;
-    TMainForm form;
-
-    Console()
-    {
-        TComPortSettings s = form.ComPort1.Settings();
-        s.port = board.Path();
-        form.ComPort1.SetSettings(s);
-        prompt->Clear();
-    }
-
-    void Connected()
-    {
-        form.Connect->click();
-        QVERIFY(board.WaitFor(Hex("AC 02 AE 7C")));
-        board.Send(Hex("AC 02 AE"));
-        QTRY_COMPARE(form.Connect->text(), QStringLiteral("Connected"));
-        board.Take();
-    }
-
+// The console on a pseudo-terminal, with the steps to a running poll.
+struct Console : TPtyConsole {
     // START pressed and acknowledged: the poll runs.
     void Measuring()
     {
