@@ -220,7 +220,18 @@ void TMainForm::WireDispatcher()
     d.SetHandler(fcStart, [this](std::uint8_t* rx) { HandleStartAck(rx); });
     d.SetHandler(fcMeasure, [this](std::uint8_t* rx) { HandleMeasurement(rx); });
     connect(&d, &TReplyDispatcher::HandlerFailed, this,
-            [this](const QString&) { Prompt().Message(this, QLatin1String(kComportNotConnected)); });
+            [this](const QString&) { LinkMessage(QLatin1String(kComportNotConnected)); });
+    connect(&linkBoxes_, &TBoxGate::Suppressed, this, &TMainForm::ShowSuppressed);
+}
+
+void TMainForm::LinkMessage(const QString& text)
+{
+    linkBoxes_.Show([this, &text] { Prompt().Message(this, text); });
+}
+
+void TMainForm::ShowSuppressed(int count)
+{
+    StatusPanel0->setText(QString::fromLatin1(kSuppressedBoxes).arg(count));
 }
 
 bool TMainForm::event(QEvent* e)
@@ -264,14 +275,9 @@ void TMainForm::ConnectClick()
         ComPort1.Open();
         if (!wasOpen)
             dispatcher_->Reset();
-        std::uint8_t code;
-        if (!con_discon) {
-            code = fcConnect;
-            con_discon = true;
-        } else {
-            code = fcDisconnect;
-            con_discon = false;
-        }
+        // The click sends what the indicator says: a connect while it shows
+        // "DisConnected", a disconnect while it shows "Connected".
+        const std::uint8_t code = IndicatorConnected() ? fcDisconnect : fcConnect;
         const TCommandFrame frame = MakeCommandFrame(code);
         ComPort1.Write(frame.data(), int(frame.size()));
     } catch (const EAbort&) {
@@ -289,6 +295,11 @@ void TMainForm::SetupClick()
     ComPort1.ShowSetupDialog(this);
     if (wasOpen && ComPort1.Settings().port != before)
         dispatcher_->Reset();
+}
+
+bool TMainForm::IndicatorConnected() const
+{
+    return Connect->text() == QLatin1String("Connected");
 }
 
 void TMainForm::SetCommandsEnabled(bool enabled)
@@ -329,9 +340,8 @@ void TMainForm::PortLost()
     // The device went away under the open port: the port is closed already.
     // Show the Disconnected state and let the next Connect open it afresh.
     dispatcher_->Reset();
-    con_discon = false;
     EnterDisconnected();
-    Prompt().Message(this, QLatin1String(kComportNotConnected));
+    LinkMessage(QLatin1String(kComportNotConnected));
 }
 
 // ---- Motion ----

@@ -8,8 +8,10 @@
 // state, MeasureTimer's activity is the measurement poll.
 #pragma once
 
+#include "codec.h"
 #include "comport.h"
 #include "dispatcher.h"
+#include "prompt.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -65,7 +67,6 @@ public:
     TComPort ComPort1;
     TRxBuffer rx_byte{};
     std::array<std::uint8_t, 32> tx_byte{};
-    bool con_discon = false;
     QTimer Timer2;
     QTimer MeasureTimer;
 
@@ -112,6 +113,18 @@ public:
     QLineEdit* DigTempMeter = nullptr;
     QLineEdit* DigAmeter = nullptr;
 
+    // Whether the connection indicator shows "Connected": a Connect click
+    // then sends a disconnect, otherwise a connect.
+    bool IndicatorConnected() const;
+
+    // The boxes of the serial link and its replies: never more than one at
+    // a time.
+    TBoxGate& LinkBoxes() { return linkBoxes_; }
+
+signals:
+    // A measurement passed its check and is on the display.
+    void MeasurementAccepted(const TMeasurement& measurement);
+
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -135,11 +148,16 @@ private:
     void PortLost();
     void SetCommandsEnabled(bool enabled);
     void ClearDistance();
+    // A link box through the gate.
+    void LinkMessage(const QString& text);
+    // Boxes held back while one of their kind was open.
+    void ShowSuppressed(int count);
 
     std::unique_ptr<TReplyDispatcher> dispatcher_;
     std::unique_ptr<TParameterTransfer> transfer_;
     std::unique_ptr<TFirm> firm_;
     std::unique_ptr<TMsgWindow> msgWindow_;
+    TBoxGate linkBoxes_;
     bool centred_ = false;
 };
 
@@ -147,3 +165,5 @@ private:
 inline constexpr const char* kComportUnavailable = "Comport unavailable !";
 inline constexpr const char* kComportNotConnected = "Comport is NOT connected ! Atach cable !";
 inline constexpr const char* kPortSettingsPath = "Tarmisk\\Comport";
+// The status-bar note on boxes held back; %1 is their number.
+inline constexpr const char* kSuppressedBoxes = "%1 more message(s) like the last one were not shown.";

@@ -153,4 +153,5 @@ void TMainForm::HandleMeasurement(const std::uint8_t* rx)
     const double amperes = m->current / 1000.0;
     DigAmeter->setText(CurrentReadout(amperes));
     AmperMeter->Value()->SetValue(amperes);
+    emit MeasurementAccepted(*m);
 }

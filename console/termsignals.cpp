@@ -1,5 +1,7 @@
 #include "termsignals.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -34,8 +36,22 @@ void CloseOnTerminationSignals(QWidget* window)
         char buf[64];
         while (::read(wakeFds[1], buf, sizeof buf) > 0) {
         }
-        if (window)
-            window->close();
+        if (!window)
+            return;
+        // Boxes may be open, even one on top of another, each with an event
+        // loop of its own: close them all, close the window (which stores
+        // the port settings), then leave every event loop.
+        for (int guard = 0; guard < 1000; ++guard) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                break;
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->hide();
+        }
+        window->close();
+        QCoreApplication::exit(0);
     });
 
     struct sigaction sa {};

@@ -1,6 +1,7 @@
 // SIGINT, SIGTERM and SIGHUP close the main window the way its close box
 // does, so that a console stopped from a terminal or by its launcher still
-// stores its port settings on the way out.
+// stores its port settings on the way out, and end the program even while
+// modal boxes are open.
 #pragma once
 
 class QWidget;

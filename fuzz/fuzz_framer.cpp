@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     TReplyFramer framer;
-    std::vector<std::uint8_t> frame;
+    TReply reply;
     std::int64_t now = 0;
     std::size_t i = 0;
     while (i < size) {
@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         now += (control >> 6) * 40;
         framer.Feed(data + i, n, now);
         i += n;
-        while (framer.Next(frame, now)) {
+        while (framer.Next(reply, now)) {
+            const std::vector<std::uint8_t>& frame = reply.bytes;
             const std::size_t len = ReplyLength(frame[0]);
             if (len == 0 || frame.size() != len || !IsReplyCheckValid(frame.data(), len))
                 std::abort();
@@ -28,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
             if (len == DumpReadSize && !DecodeParameterDump(frame.data()))
                 std::abort();
+            if (reply.atMs > now)
+                std::abort();
         }
-        if (framer.Pending() > TReplyFramer::MaxPending)
+        if (framer.Pending() > TReplyFramer::MaxBurst)
             std::abort();
     }
     return 0;

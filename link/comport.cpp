@@ -168,6 +168,7 @@ void TComPort::Write(const void* buffer, int count)
         pollfd pfd{fd, POLLOUT, 0};
         ::poll(&pfd, 1, int(left));
     }
+    emit OnWritten(QByteArray(static_cast<const char*>(buffer), count));
 }
 
 int TComPort::Read(void* buffer, int count)

@@ -9,7 +9,8 @@
 //    (100 ms per byte plus 1000 ms) passes.
 //  - Read() copies what has already arrived, up to the count, at once.
 //  - OnRxChar is raised when characters have arrived and at least one byte
-//    is waiting.
+//    is waiting. OnWritten is raised with the bytes of every Write() that
+//    handed them all over.
 //  - When the open port fails underneath (adapter pulled, pseudo-terminal
 //    hung up) the port is closed and OnPortLost is raised once. A Write or
 //    Read that runs into the loss throws EAbort: the loss is the one report.
@@ -73,6 +74,8 @@ public:
 signals:
     void OnRxChar(int count);
     void OnPortLost(const QString& reason);
+    // A Write() handed all its bytes over.
+    void OnWritten(const QByteArray& bytes);
 
 private:
     void ApplySettings();

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <vector>
 
 TReplyDispatcher::TReplyDispatcher(TComPort& port, TRxBuffer& rx, QObject* parent)
     : QObject(parent)
@@ -16,10 +15,13 @@ TReplyDispatcher::TReplyDispatcher(TComPort& port, TRxBuffer& rx, QObject* paren
     timer1_.setInterval(SettleMs);
     timer1_.setTimerType(Qt::PreciseTimer);
     connect(&timer1_, &QTimer::timeout, this, &TReplyDispatcher::Timer1Timer);
-    staleTimer_.setSingleShot(true);
-    connect(&staleTimer_, &QTimer::timeout, this, &TReplyDispatcher::Route);
+    wakeTimer_.setSingleShot(true);
+    wakeTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&wakeTimer_, &QTimer::timeout, this, &TReplyDispatcher::Route);
     connect(&port_, &TComPort::OnRxChar, this, &TReplyDispatcher::ComPort1RxChar);
+    connect(&port_, &TComPort::OnWritten, this, &TReplyDispatcher::Written);
     clock_.start();
+    FollowLineRate();
 }
 
 void TReplyDispatcher::SetHandler(std::uint8_t code, THandler handler)
@@ -27,8 +29,20 @@ void TReplyDispatcher::SetHandler(std::uint8_t code, THandler handler)
     handlers_[code] = std::move(handler);
 }
 
+void TReplyDispatcher::FollowLineRate()
+{
+    const int rate = port_.Settings().BitsPerSecond();
+    if (rate == lineRate_ || rate <= 0)
+        return;
+    lineRate_ = rate;
+    framer_.SetLineRate(rate);
+    ledger_.SetLineRate(rate);
+}
+
 void TReplyDispatcher::ComPort1RxChar(int)
 {
+    if (!Drain())
+        return;
     if (!timer1_.isActive())
         timer1_.start();
 }
@@ -36,15 +50,16 @@ void TReplyDispatcher::ComPort1RxChar(int)
 void TReplyDispatcher::Reset()
 {
     timer1_.stop();
-    staleTimer_.stop();
+    wakeTimer_.stop();
     framer_.Clear();
+    ledger_.Clear();
+    FollowLineRate();
 }
 
-void TReplyDispatcher::Timer1Timer()
+bool TReplyDispatcher::Drain()
 {
-    timer1_.stop();
     if (!port_.Connected())
-        return;
+        return false;
     try {
         std::uint8_t chunk[512];
         for (;;) {
@@ -54,23 +69,43 @@ void TReplyDispatcher::Timer1Timer()
             framer_.Feed(chunk, std::size_t(n), clock_.elapsed());
         }
     } catch (const EAbort&) {
-        return;
+        return false;
     } catch (const std::exception& e) {
         emit HandlerFailed(QString::fromUtf8(e.what()));
-        return;
+        return false;
     }
+    return true;
+}
+
+void TReplyDispatcher::Timer1Timer()
+{
+    timer1_.stop();
+    if (!Drain())
+        return;
     Route();
+}
+
+void TReplyDispatcher::Written(const QByteArray& bytes)
+{
+    FollowLineRate();
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    ledger_.Asked(TRequestLedger::ReplyCodeOf(data, std::size_t(bytes.size())), clock_.elapsed());
 }
 
 void TReplyDispatcher::Route()
 {
-    staleTimer_.stop();
-    std::vector<std::uint8_t> frame;
-    while (framer_.Next(frame, clock_.elapsed())) {
-        std::copy(frame.begin(), frame.end(), rx_.begin());
-        const THandler& handler = handlers_[frame[0]];
+    wakeTimer_.stop();
+    TReply reply;
+    while (framer_.Next(reply, clock_.elapsed())) {
+        const std::uint8_t code = reply.bytes[0];
+        const THandler& handler = handlers_[code];
         if (!handler)
             continue;
+        if (!ledger_.Answer(code, reply.atMs)) {
+            emit ReplyRefused(code);
+            continue;
+        }
+        std::copy(reply.bytes.begin(), reply.bytes.end(), rx_.begin());
         try {
             handler(rx_.data());
         } catch (const EAbort&) {
@@ -81,5 +116,5 @@ void TReplyDispatcher::Route()
         }
     }
     if (framer_.Pending() > 0)
-        staleTimer_.start(int(std::max<std::int64_t>(1, framer_.StaleAt() - clock_.elapsed() + 1)));
+        wakeTimer_.start(int(std::max<std::int64_t>(1, framer_.WakeAtMs() - clock_.elapsed() + 1)));
 }

@@ -1,16 +1,26 @@
-// The reply dispatcher: reads what the board sent, cuts it into replies and
-// hands each, in arrival order, to the handler of its frame code.
+// The reply dispatcher: takes what the board sends off the line, cuts it
+// into replies and hands each one that answers an open request, in arrival
+// order, to the handler of its frame code.
 //
-// The first received-characters event arms Timer1 (20 ms; an armed timer is
-// not restarted by later events); when it fires the dispatcher reads
-// everything waiting, and routes every complete reply: the reply is copied to
-// the receive buffer from byte 0 and its handler is called with the buffer.
-// Bytes of a reply still incomplete are kept for the next run, and dropped
-// once no byte has arrived for a while (TReplyFramer::StaleMs).
+// Bytes are taken off the port as soon as they arrive, so that the framer
+// knows where the line went quiet (TReplyFramer). The first received-
+// characters event arms Timer1 (20 ms; an armed timer is not restarted by
+// later events); when it fires, every reply the framer has decided is
+// routed: it is copied to the receive buffer from byte 0 and its handler is
+// called with the buffer. A burst still undecided (the line not yet quiet, or
+// a reply waiting for the rest of its bytes) is routed when it is decided.
+//
+// Every frame the console writes that the board answers opens a request in
+// the ledger (TRequestLedger); a reply is acted upon only while a request of
+// its code is open. Unsolicited, repeated and late replies are dropped
+// without any effect and counted. The fault model of the link is written
+// down in README.md beside this file.
 #pragma once
 
 #include "framer.h"
+#include "ledger.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -42,21 +52,33 @@ public:
     void ComPort1RxChar(int count);
     // Timer1 elapsed.
     void Timer1Timer();
-    // Forgets bytes kept from earlier reads (the port was opened or lost).
+    // Forgets bytes kept from earlier reads and every open request (the
+    // port was opened or lost).
     void Reset();
+
+    const TReplyFramer::TStats& FramerStats() const { return framer_.Stats(); }
+    const TRequestLedger& Ledger() const { return ledger_; }
 
 signals:
     // Reading failed, or a handler threw: the reply's handling was cut short.
     void HandlerFailed(const QString& reason);
+    // A well-formed reply that answered no open request was dropped.
+    void ReplyRefused(std::uint8_t code);
 
 private:
+    // Takes what has arrived off the port, stamped with the time.
+    bool Drain();
     void Route();
+    void Written(const QByteArray& bytes);
+    void FollowLineRate();
 
     TComPort& port_;
     TRxBuffer& rx_;
     std::array<THandler, 256> handlers_;
     QTimer timer1_;
-    QTimer staleTimer_;
+    QTimer wakeTimer_;
     TReplyFramer framer_;
+    TRequestLedger ledger_;
     QElapsedTimer clock_;
+    int lineRate_ = 0;
 };

@@ -4,56 +4,159 @@
 
 #include <algorithm>
 
+namespace {
+
+// How long a reply beginning with `code` is on the line, as far as its
+// check goes. A board may answer STOP like any command (AF 02 AD): the
+// console acts on no such reply, but it is read over like any other.
+std::size_t FrameLength(std::uint8_t code)
+{
+    return code == fcStop ? AckFrameSize : ReplyLength(code);
+}
+
+} // namespace
+
+void TReplyFramer::SetLineRate(int baud)
+{
+    if (baud <= 0)
+        return;
+    // 10 bits a character; rounded up to whole milliseconds.
+    const auto chars = [baud](std::int64_t tenthsOfChars) {
+        return (tenthsOfChars * 1000 + baud - 1) / baud;
+    };
+    gapMs_ = std::max(MinGapMs, chars(35));
+    staleMs_ = std::max(MinStaleMs, chars(300));
+}
+
+void TReplyFramer::Clear()
+{
+    burst_.clear();
+    times_.clear();
+    ready_.clear();
+    waiting_ = false;
+    discarding_ = false;
+}
+
 void TReplyFramer::Feed(const std::uint8_t* data, std::size_t n, std::int64_t nowMs)
 {
     if (n == 0)
         return;
-    // Bytes that went stale before these arrived must not be completed by
-    // them: flush them first, keeping any whole frame found among them.
-    if (!buf_.empty() && nowMs - lastByteMs_ >= StaleMs) {
-        std::vector<std::uint8_t> frame;
-        while (Extract(frame, true))
-            ready_.push_back(frame);
+    const bool quietBefore = nowMs - lastByteMs_ >= gapMs_;
+    if (discarding_) {
+        if (!quietBefore) {
+            stats_.noiseBytes += n;
+            lastByteMs_ = nowMs;
+            return;
+        }
+        discarding_ = false;
     }
-    buf_.insert(buf_.end(), data, data + n);
+    // A quiet gap ends the burst held, unless it waits for the rest of a
+    // reply: then these bytes may be that rest.
+    if (!burst_.empty() && quietBefore)
+        Decide(nowMs - lastByteMs_ >= staleMs_);
+    burst_.insert(burst_.end(), data, data + n);
+    times_.insert(times_.end(), n, nowMs);
     lastByteMs_ = nowMs;
-    if (buf_.size() > MaxPending)
-        buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(buf_.size() - MaxPending));
+    if (burst_.size() > MaxBurst) {
+        DropBurst();
+        discarding_ = true;
+    }
 }
 
-bool TReplyFramer::Next(std::vector<std::uint8_t>& frame, std::int64_t nowMs)
+bool TReplyFramer::Next(TReply& reply, std::int64_t nowMs)
 {
-    if (!ready_.empty()) {
-        frame = std::move(ready_.front());
-        ready_.pop_front();
-        return true;
-    }
-    return Extract(frame, nowMs - lastByteMs_ >= StaleMs);
+    if (ready_.empty() && !burst_.empty() && nowMs - lastByteMs_ >= gapMs_)
+        Decide(nowMs - lastByteMs_ >= staleMs_);
+    if (ready_.empty())
+        return false;
+    reply = std::move(ready_.front());
+    ready_.pop_front();
+    return true;
 }
 
-bool TReplyFramer::Extract(std::vector<std::uint8_t>& frame, bool stale)
+TReplyFramer::TParse TReplyFramer::Parse(std::size_t from) const
 {
-    std::uint8_t head[DumpReadSize];
-    while (!buf_.empty()) {
-        const std::size_t len = ReplyLength(buf_.front());
-        if (len == 0) {
-            buf_.pop_front();
-            continue;
+    TParse p;
+    std::size_t pos = from;
+    for (;;) {
+        if (!p.starts.empty()) {
+            // A dump carries byte 31, which is never examined.
+            if (burst_[p.starts.back()] == fcReadParameters && pos < burst_.size())
+                ++pos;
+            while (pos < burst_.size() && burst_[pos] == FrameEnd)
+                ++pos;
         }
-        if (buf_.size() < len) {
-            if (!stale)
-                return false;
-            buf_.pop_front();
-            continue;
+        p.end = pos;
+        if (pos == burst_.size()) {
+            p.clean = !p.starts.empty();
+            return p;
         }
-        std::copy_n(buf_.begin(), len, head);
-        if (!IsReplyCheckValid(head, len)) {
-            buf_.pop_front();
-            continue;
+        const std::size_t len = FrameLength(burst_[pos]);
+        if (len == 0)
+            return p;
+        if (burst_.size() - pos < len) {
+            p.incomplete = true;
+            return p;
         }
-        frame.assign(head, head + len);
-        buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(len));
+        if (!IsReplyCheckValid(burst_.data() + pos, len))
+            return p;
+        p.starts.push_back(pos);
+        pos += len;
+    }
+}
+
+bool TReplyFramer::Decide(bool stale)
+{
+    waiting_ = false;
+    const TParse whole = Parse(0);
+    if (whole.clean) {
+        Take(whole);
         return true;
     }
-    return false;
+    bool incomplete = whole.incomplete;
+    if (!incomplete || stale) {
+        for (std::size_t skip = 1; skip <= MaxStray && skip < burst_.size(); ++skip) {
+            const TParse p = Parse(skip);
+            if (p.clean) {
+                stats_.strayBytes += skip;
+                Take(p);
+                return true;
+            }
+            incomplete = incomplete || p.incomplete;
+        }
+    }
+    if (incomplete && !stale) {
+        waiting_ = true;
+        return false;
+    }
+    if (!whole.starts.empty() && burst_.size() - whole.end <= MaxTrailer) {
+        stats_.trailerBytes += burst_.size() - whole.end;
+        Take(whole);
+        return true;
+    }
+    DropBurst();
+    return true;
+}
+
+void TReplyFramer::Take(const TParse& p)
+{
+    for (std::size_t start : p.starts) {
+        const std::size_t len = FrameLength(burst_[start]);
+        TReply r;
+        r.bytes.assign(burst_.begin() + std::ptrdiff_t(start), burst_.begin() + std::ptrdiff_t(start + len));
+        r.atMs = times_[start];
+        ready_.push_back(std::move(r));
+        ++stats_.replies;
+    }
+    burst_.clear();
+    times_.clear();
+}
+
+void TReplyFramer::DropBurst()
+{
+    stats_.noiseBytes += burst_.size();
+    ++stats_.noiseBursts;
+    burst_.clear();
+    times_.clear();
+    waiting_ = false;
 }

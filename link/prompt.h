@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QFileDialog>
+#include <QObject>
 #include <QString>
 
 #include <exception>
@@ -58,6 +59,54 @@ QString ErrorBoxText(const QString& text);
 class EAbort : public std::exception {
 public:
     const char* what() const noexcept override { return "Operation aborted"; }
+};
+
+// Keeps modal boxes of one kind from stacking up. A box put up through the
+// gate while another of the gate's boxes is still open is not shown on top
+// of it but counted; when the open box closes, Suppressed() tells how many
+// were held back.
+class TBoxGate : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Runs `show`, which puts up one modal box, unless a box of this gate is
+    // open. True when it ran.
+    template <class F>
+    bool Show(F&& show)
+    {
+        if (open_) {
+            ++held_;
+            return false;
+        }
+        open_ = true;
+        try {
+            std::forward<F>(show)();
+        } catch (...) {
+            Closed();
+            throw;
+        }
+        Closed();
+        return true;
+    }
+
+    bool IsOpen() const { return open_; }
+
+signals:
+    void Suppressed(int count);
+
+private:
+    void Closed()
+    {
+        open_ = false;
+        const int held = held_;
+        held_ = 0;
+        if (held > 0)
+            emit Suppressed(held);
+    }
+
+    bool open_ = false;
+    int held_ = 0;
 };
 
 // The text of an exception as the operator should read it.

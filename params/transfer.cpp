@@ -77,12 +77,14 @@ void TParameterTransfer::HandleWriteRequestAck(const std::uint8_t* rx)
     try {
         SaveAndBuildParameterFrame();
     } catch (const EParameterError& e) {
-        Prompt().Message(panel_.window(), ExceptionText(e));
+        const QString text = ExceptionText(e);
+        boxes_.Show([&] { Prompt().Message(panel_.window(), text); });
         return;
     } catch (const ERegistryException& e) {
         // The store could not keep the values: they are not sent either, so
         // the board never holds values that the next start would not show.
-        Prompt().Error(panel_.window(), ExceptionText(e));
+        const QString text = ExceptionText(e);
+        boxes_.Show([&] { Prompt().Error(panel_.window(), text); });
         return;
     }
     port_.Write(frame_.data(), int(frame_.size()));

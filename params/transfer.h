@@ -13,6 +13,7 @@
 #pragma once
 
 #include "codec.h"
+#include "prompt.h"
 
 #include <QObject>
 #include <QString>
@@ -61,6 +62,9 @@ public:
     // The parameter frame's own buffer, reused by every build.
     const TParameterFrame& Frame() const { return frame_; }
 
+    // The boxes the reply handlers put up: never more than one at a time.
+    TBoxGate& Boxes() { return boxes_; }
+
     static const QString WriteFailedText;     // "Parameters write have failed !"
     static const QString WrittenText;         // "Parameters have been written successfully !"
     static const QString NotWrittenText;      // "Parameters have NOT been written successfully !"
@@ -79,4 +83,5 @@ private:
     TComPort& port_;
     TShowMessage showMessage_;
     TParameterFrame frame_{};
+    TBoxGate boxes_;
 };

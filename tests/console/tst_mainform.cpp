@@ -62,7 +62,7 @@ private slots:
     void connectAndDisconnect();
     void connectAcceptsAnyStatusWithGoodCheck_data();
     void connectAcceptsAnyStatusWithGoodCheck();
-    void connectWithoutAnswerStillToggles();
+    void connectWithoutAnswerSendsConnectAgain();
     void startStopFlipsCaptionAndWrites();
     void unknownReplyDoesNothing();
     void openFailureShowsUnavailable_data();
@@ -250,9 +250,11 @@ void TestMainForm::connectAcceptsAnyStatusWithGoodCheck()
     QCOMPARE(CommandsEnabled(c.form), connected ? kAllOn : kAllOff);
 }
 
-void TestMainForm::connectWithoutAnswerStillToggles()
+void TestMainForm::connectWithoutAnswerSendsConnectAgain()
 {
-    // A board switched off: the indicator stays, the next click disconnects.
+    // A board switched off: the indicator stays "DisConnected", so the next
+    // click asks to connect again; a disconnect goes out only once the
+    // indicator shows "Connected".
     TPtyConsole c;
     c.form.Connect->click();
     QVERIFY(c.board.WaitFor(Hex("AC 02 AE 7C")));
@@ -260,7 +262,13 @@ void TestMainForm::connectWithoutAnswerStillToggles()
     QCOMPARE(c.form.Connect->text(), QStringLiteral("DisConnected"));
     c.board.Take();
     c.form.Connect->click();
+    QVERIFY(c.board.WaitFor(Hex("AC 02 AE 7C")));
+    QCOMPARE(c.board.Take(), Hex("AC 02 AE 7C"));
+    c.board.Send(Hex("AC 02 AE"));
+    QTRY_COMPARE(c.form.Connect->text(), QStringLiteral("Connected"));
+    c.form.Connect->click();
     QVERIFY(c.board.WaitFor(Hex("AD 02 AF 7C")));
+    QCOMPARE(c.board.Take(), Hex("AD 02 AF 7C"));
 }
 
 void TestMainForm::startStopFlipsCaptionAndWrites()
@@ -309,7 +317,7 @@ void TestMainForm::openFailureShowsUnavailable()
     QCOMPARE(prompt->Texts(), QStringList{"Comport unavailable !"});
     QCOMPARE(f.Connect->FaceColor(), kMaroon);
     QCOMPARE(f.Connect->text(), QStringLiteral("DisConnected"));
-    QVERIFY(!f.con_discon); // nothing was sent, the toggle stays
+    QVERIFY(!f.IndicatorConnected()); // the next click asks to connect again
 }
 
 void TestMainForm::hangupGivesOneMessageAndReopens_data()

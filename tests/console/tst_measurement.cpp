@@ -110,9 +110,12 @@ struct Console : TPtyConsole {
         return n >= int(std::floor(expected)) - 1 && n <= int(std::ceil(expected)) + 1;
     }
 
-    // Runs the event loop until the window has taken `reply` in.
+    // Answers the next poll request with `reply` and runs the event loop
+    // until the window has taken it in.
     void Measurement(const QByteArray& reply, const QString& digits)
     {
+        board.Take();
+        QVERIFY(board.WaitFor(kRequest));
         board.Send(reply);
         QTRY_COMPARE(form.Distance->Text(), digits);
     }
@@ -477,14 +480,16 @@ void TestMeasurement::measurementAfterDisconnectRestartsPoll()
 {
     Console c;
     c.Measuring();
+    QVERIFY(c.board.WaitFor(kRequest)); // a poll went out before the disconnect
     c.form.Connect->click();
     QVERIFY(c.board.WaitFor(Hex("AD 02 AF 7C")));
     c.board.Send(Hex("AD 02 AF"));
     QTRY_VERIFY(!c.form.MeasureTimer.isActive());
 
-    // A late measurement still on its way: the poll starts again, the
-    // indicator and the buttons stay as the disconnect left them.
-    c.Measurement(Reply(500, 1, 37, 1000), QStringLiteral("000.50"));
+    // A late answer to that poll, still on its way: the poll starts again,
+    // the indicator and the buttons stay as the disconnect left them.
+    c.board.Send(Reply(500, 1, 37, 1000));
+    QTRY_COMPARE(c.form.Distance->Text(), QStringLiteral("000.50"));
     QVERIFY(c.form.MeasureTimer.isActive());
     int n = 0;
     QVERIFY2(c.PollsFor(1000, &n), qPrintable(QStringLiteral("%1 requests in a second").arg(n)));

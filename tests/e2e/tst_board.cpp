@@ -1139,8 +1139,9 @@ void TestBoard::faultyLineStillReadsParameters()
         while (!deadline.hasExpired()) {
             const QByteArray bytes = b->Receive(1, int(std::max<qint64>(1, deadline.remainingTime())));
             framer.Feed(U8(bytes), std::size_t(bytes.size()), clock.elapsed());
-            std::vector<std::uint8_t> frame;
-            while (framer.Next(frame, clock.elapsed())) {
+            TReply reply;
+            while (framer.Next(reply, clock.elapsed())) {
+                const std::vector<std::uint8_t>& frame = reply.bytes;
                 QCOMPARE(int(frame[0]), int(fcReadParameters));
                 const auto d = DecodeParameterDump(frame.data());
                 QVERIFY(d);

@@ -1,6 +1,5 @@
-// The frame codec and the framer, as pure logic.
+// The frame codec, as pure logic.
 #include "codec.h"
-#include "framer.h"
 
 #include <QTest>
 
@@ -49,12 +48,6 @@ private slots:
     void ackValidity_data();
     void ackValidity();
     void boardSideRoundTrip();
-
-    void framer_data();
-    void framer();
-    void framerStaleDropsIncomplete();
-    void framerStaleKeepsFrameBehindDeadPrefix();
-    void framerBoundedBuffer();
 };
 
 void TestCodec::commandFrames_data()
@@ -211,106 +204,6 @@ void TestCodec::boardSideRoundTrip()
     QCOMPARE(dump[31], FrameEnd);
     const TAckFrame ack = MakeAckFrame(fcStoreFlash, ackFailed);
     QCOMPARE(Bytes(ack.data(), ack.size()), HexBytes("CB 01 CA"));
-}
-
-// ---- Framer: byte stream in, frames out ----
-
-void TestCodec::framer_data()
-{
-    // Chunks are fed 10 ms apart; the expected frames come out in order.
-    QTest::addColumn<QList<QByteArray>>("chunks");
-    QTest::addColumn<QList<QByteArray>>("frames");
-    const QByteArray ack = HexBytes("AC 02 AE");
-    const QByteArray meas = HexBytes("EE 12 34 01 00 19 03 E8 00 00 00 00 00 00 3B");
-    const QByteArray dump = HexBytes(kExampleDump);
-
-    QTest::newRow("one ack") << QList<QByteArray>{ack} << QList<QByteArray>{ack};
-    QTest::newRow("ack with terminator") << QList<QByteArray>{ack + char(0x7C)} << QList<QByteArray>{ack};
-    QTest::newRow("dump split over two reads")
-        << QList<QByteArray>{dump.left(20), dump.mid(20) + char(0x7C)} << QList<QByteArray>{dump};
-    QTest::newRow("measurement then ack in one burst")
-        << QList<QByteArray>{meas + HexBytes("AA 02 A8")} << QList<QByteArray>{meas, HexBytes("AA 02 A8")};
-    QTest::newRow("noise and terminators between frames")
-        << QList<QByteArray>{HexBytes("7C 00 13 FF") + ack + HexBytes("7C 7C 55") + meas}
-        << QList<QByteArray>{ack, meas};
-    QTest::newRow("bad check resynchronises on the next frame")
-        << QList<QByteArray>{HexBytes("AC 02 AF") + ack} << QList<QByteArray>{ack};
-    QTest::newRow("a frame inside a corrupt one is found")
-        << QList<QByteArray>{HexBytes("AC 05 AD 02 AF")} << QList<QByteArray>{HexBytes("AD 02 AF")};
-    QTest::newRow("stop answer has no handler and is skipped")
-        << QList<QByteArray>{HexBytes("AF 02 AD") + ack} << QList<QByteArray>{ack};
-    QTest::newRow("byte by byte")
-        << QList<QByteArray>{meas.left(1), meas.mid(1, 5), meas.mid(6, 8), meas.mid(14)}
-        << QList<QByteArray>{meas};
-}
-
-void TestCodec::framer()
-{
-    QFETCH(QList<QByteArray>, chunks);
-    QFETCH(QList<QByteArray>, frames);
-    TReplyFramer f;
-    QList<QByteArray> out;
-    std::int64_t now = 1000;
-    std::vector<std::uint8_t> frame;
-    for (const QByteArray& c : chunks) {
-        f.Feed(U8(c), std::size_t(c.size()), now);
-        while (f.Next(frame, now))
-            out << Bytes(frame.data(), frame.size());
-        now += 10;
-    }
-    QCOMPARE(out, frames);
-}
-
-void TestCodec::framerStaleDropsIncomplete()
-{
-    // The first half of an acknowledgement, then silence, then a whole one:
-    // the stale half must not swallow the new frame's first byte.
-    TReplyFramer f;
-    std::vector<std::uint8_t> frame;
-    const QByteArray half = HexBytes("AC 02");
-    f.Feed(U8(half), 2, 0);
-    QVERIFY(!f.Next(frame, 50));
-    QCOMPARE(f.Pending(), std::size_t(2));
-    QVERIFY(!f.Next(frame, 100)); // stale: dropped, nothing complete
-    QCOMPARE(f.Pending(), std::size_t(0));
-    const QByteArray ack = HexBytes("AD 02 AF");
-    f.Feed(U8(ack), 3, 150);
-    QVERIFY(f.Next(frame, 150));
-    QCOMPARE(Bytes(frame.data(), frame.size()), ack);
-
-    // Stale bytes never complete a frame: a dump cut short, then a
-    // measurement a poll later, comes out as just the measurement.
-    const QByteArray dump = HexBytes(kExampleDump);
-    const QByteArray meas = HexBytes("EE 12 34 01 00 19 03 E8 00 00 00 00 00 00 3B");
-    f.Feed(U8(dump), 12, 1000);
-    QVERIFY(!f.Next(frame, 1010));
-    f.Feed(U8(meas), std::size_t(meas.size()), 1200);
-    QVERIFY(f.Next(frame, 1200));
-    QCOMPARE(Bytes(frame.data(), frame.size()), meas);
-    QVERIFY(!f.Next(frame, 1200));
-}
-
-void TestCodec::framerStaleKeepsFrameBehindDeadPrefix()
-{
-    // A stray dump code followed by a complete acknowledgement: the ack waits
-    // behind the incomplete dump candidate until it goes stale, then comes out.
-    TReplyFramer f;
-    std::vector<std::uint8_t> frame;
-    const QByteArray bytes = HexBytes("CA 01 02 03 AC 02 AE");
-    f.Feed(U8(bytes), std::size_t(bytes.size()), 0);
-    QVERIFY(!f.Next(frame, 20));
-    QVERIFY(f.Next(frame, 100));
-    QCOMPARE(Bytes(frame.data(), frame.size()), HexBytes("AC 02 AE"));
-}
-
-void TestCodec::framerBoundedBuffer()
-{
-    TReplyFramer f;
-    QByteArray junk(3 * int(TReplyFramer::MaxPending), char(fcReadParameters));
-    f.Feed(U8(junk), std::size_t(junk.size()), 0);
-    QVERIFY(f.Pending() <= TReplyFramer::MaxPending);
-    std::vector<std::uint8_t> frame;
-    QVERIFY(!f.Next(frame, 0));
 }
 
 QTEST_APPLESS_MAIN(TestCodec)

@@ -39,6 +39,7 @@ private slots:
     void dispatcherKeepsTheRestOfASplitDump();
     void dispatcherLeavesUnreachedBytes();
     void handlerFailureIsReported();
+    void dispatcherRefusesWhatWasNotAsked();
     void hangupIsOneLossAndIdle();
     void setupDialogAppliesChoices();
     void setupDialogCancelChangesNothing();
@@ -115,6 +116,13 @@ struct Fixture {
                 routed << QByteArray(reinterpret_cast<const char*>(buf), 41);
             });
     }
+
+    // The console asks the board for a reply of `code`.
+    void Ask(std::uint8_t code)
+    {
+        const TCommandFrame frame = MakeCommandFrame(code);
+        port.Write(frame.data(), int(frame.size()));
+    }
 };
 
 } // namespace
@@ -122,6 +130,8 @@ struct Fixture {
 void TestSerial::dispatcherRoutesInArrivalOrder()
 {
     Fixture f;
+    f.Ask(fcMeasure);
+    f.Ask(fcWriteRequest);
     const QByteArray meas = Hex("EE 12 34 01 00 19 03 E8 00 00 00 00 00 00 3B");
     // A measurement and a write-request acknowledgement in one burst, with a
     // terminator and a stop answer (no handler) around them.
@@ -136,6 +146,7 @@ void TestSerial::dispatcherRoutesInArrivalOrder()
 void TestSerial::dispatcherKeepsTheRestOfASplitDump()
 {
     Fixture f;
+    f.Ask(fcReadParameters);
     const QByteArray dump = Hex("CA 13 88 03 E8 00 C8 00 64 01 2C 00 96 01 2C 00 96 00 0A 00 02 00 01 03 84 FF 9C 07 D0 03 2F 7C");
     f.board.Send(dump.left(12));
     QTest::qWait(45); // longer than the settle time: the dispatcher has run
@@ -150,6 +161,8 @@ void TestSerial::dispatcherLeavesUnreachedBytes()
     // Half an acknowledgement that never completes is dropped after the
     // silence and does not swallow the next reply.
     Fixture f;
+    f.Ask(fcConnect);
+    f.Ask(fcDisconnect);
     f.board.Send(Hex("AC 02"));
     QTest::qWait(150);
     f.board.Send(Hex("AD 02 AF"));
@@ -162,10 +175,31 @@ void TestSerial::handlerFailureIsReported()
     Fixture f;
     QSignalSpy failed(&f.dispatcher, &TReplyDispatcher::HandlerFailed);
     f.dispatcher.SetHandler(fcStart, [](std::uint8_t*) { throw std::runtime_error("boom"); });
+    f.Ask(fcStart);
+    f.Ask(fcConnect);
     f.board.Send(Hex("AE 02 AC AC 02 AE"));
     QTRY_COMPARE(failed.size(), 1);
     QTRY_COMPARE(f.routed.size(), 1); // the next reply is still handled
     QCOMPARE(f.routed[0].left(3), Hex("AC 02 AE"));
+}
+
+void TestSerial::dispatcherRefusesWhatWasNotAsked()
+{
+    // Only a reply to an open request reaches its handler: an unsolicited
+    // acknowledgement, and a second answer to one request, are refused.
+    Fixture f;
+    QSignalSpy refused(&f.dispatcher, &TReplyDispatcher::ReplyRefused);
+    f.board.Send(Hex("AA 02 A8"));
+    QTRY_COMPARE(refused.size(), 1);
+    QCOMPARE(refused[0][0].value<std::uint8_t>(), std::uint8_t(fcWriteRequest));
+    f.Ask(fcConnect);
+    f.board.Send(Hex("AC 02 AE"));
+    QTRY_COMPARE(f.routed.size(), 1);
+    f.board.Send(Hex("AC 02 AE"));
+    QTRY_COMPARE(refused.size(), 2);
+    QCOMPARE(f.routed.size(), 1);
+    QCOMPARE(f.dispatcher.Ledger().Counts(fcConnect).answered, 1u);
+    QCOMPARE(f.dispatcher.Ledger().Counts(fcConnect).refused, 1u);
 }
 
 void TestSerial::hangupIsOneLossAndIdle()

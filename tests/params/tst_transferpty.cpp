@@ -36,6 +36,8 @@ private slots:
     void writeExchange();
     void replies_data();
     void replies();
+    void unsolicitedRepliesActOnNothing_data();
+    void unsolicitedRepliesActOnNothing();
     void readBack();
     void writtenValuesReadBackTheSame_data();
     void writtenValuesReadBackTheSame();
@@ -46,9 +48,10 @@ private:
     TRecordingPrompt& Rec() { return **prompt_; }
     void Fill(const QStringList& texts, int mode);
     QStringList Texts() const;
-    // Sends the worked dump and waits until it has reached the panel (whose
-    // High distance must not be 5000 before): every reply sent before it has
-    // then been handled.
+    // Reads the parameters, answers with the worked dump and waits until it
+    // has reached the panel (whose High distance must not be 5000 before):
+    // every reply sent before it has then been handled. What the console
+    // wrote besides the read request is left in received_.
     bool Settle();
 
     std::unique_ptr<TTempHive> hive_;
@@ -61,6 +64,7 @@ private:
     TRxBuffer rx_{};
     QStringList messages_;
     QStringList failures_;
+    QByteArray received_; // what the console wrote, as Settle() found it
 };
 
 void TestTransferPty::init()
@@ -119,8 +123,16 @@ QStringList TestTransferPty::Texts() const
 
 bool TestTransferPty::Settle()
 {
+    const QByteArray read = Hex("CA 02 C8 7C");
+    transfer_->ReadVcmClick();
+    if (!board_->WaitFor(read))
+        return false;
     board_->Send(Hex(WorkedDump));
-    return QTest::qWaitFor([this] { return panel_->Field(pfHighLimit).Text() == "5000"; }, 3000);
+    const bool ok = QTest::qWaitFor([this] { return panel_->Field(pfHighLimit).Text() == "5000"; }, 3000);
+    // What else the console wrote stays to be looked at.
+    received_ = board_->Take();
+    received_.remove(received_.indexOf(read), read.size());
+    return ok;
 }
 
 void TestTransferPty::buttonsWriteTheirCommands_data()
@@ -170,42 +182,92 @@ void TestTransferPty::writeExchange()
 
 void TestTransferPty::replies_data()
 {
+    // Each reply answers the request its row opens: the write request, the
+    // parameter frame (after the whole write exchange), the store or the
+    // reset.
+    QTest::addColumn<int>("request");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("message"); // empty: none
     QTest::addColumn<bool>("frameSent");
-    QTest::newRow("write request accepted") << Hex("AA 02 A8") << "" << true;
-    QTest::newRow("write request refused") << Hex("AA 01 AB") << "Parameters write have failed !" << false;
-    QTest::newRow("write request status 3") << Hex("AA 03 A9") << "" << false;
-    QTest::newRow("write request status 0") << Hex("AA 00 AA") << "" << false;
-    QTest::newRow("write request wrong check") << Hex("AA 02 A9") << "" << false;
-    QTest::newRow("values written") << Hex("AB 02 A9") << "Parameters have been written successfully !" << false;
-    QTest::newRow("values not written") << Hex("AB 01 AA") << "Parameters have NOT been written successfully !" << false;
-    QTest::newRow("values status 0") << Hex("AB 00 AB") << "" << false;
-    QTest::newRow("values status 3") << Hex("AB 03 A8") << "" << false;
-    QTest::newRow("values wrong check") << Hex("AB 02 AA") << "" << false;
-    QTest::newRow("stored to flash") << Hex("CB 02 C9") << "Parameters have been stored to flash !" << false;
-    QTest::newRow("flash store failed") << Hex("CB 01 CA") << "Parameters store have been failed !" << false;
-    QTest::newRow("flash status 0") << Hex("CB 00 CB") << "" << false;
-    QTest::newRow("flash status 3") << Hex("CB 03 C8") << "" << false;
-    QTest::newRow("reset") << Hex("CC 02 CE") << "All parameters have been reset !" << false;
-    QTest::newRow("reset failed") << Hex("CC 01 CD") << "Parameters have failed to reset !" << false;
-    QTest::newRow("reset status 0") << Hex("CC 00 CC") << "" << false;
-    QTest::newRow("reset status 3") << Hex("CC 03 CF") << "" << false;
-    QTest::newRow("reset wrong check") << Hex("CC 02 CF") << "" << false;
+    enum { WriteClick, WriteExchange, StoreClick, ResetClick };
+    QTest::newRow("write request accepted") << int(WriteClick) << Hex("AA 02 A8") << "" << true;
+    QTest::newRow("write request refused") << int(WriteClick) << Hex("AA 01 AB") << "Parameters write have failed !" << false;
+    QTest::newRow("write request status 3") << int(WriteClick) << Hex("AA 03 A9") << "" << false;
+    QTest::newRow("write request status 0") << int(WriteClick) << Hex("AA 00 AA") << "" << false;
+    QTest::newRow("write request wrong check") << int(WriteClick) << Hex("AA 02 A9") << "" << false;
+    QTest::newRow("values written") << int(WriteExchange) << Hex("AB 02 A9") << "Parameters have been written successfully !" << false;
+    QTest::newRow("values not written") << int(WriteExchange) << Hex("AB 01 AA") << "Parameters have NOT been written successfully !" << false;
+    QTest::newRow("values status 0") << int(WriteExchange) << Hex("AB 00 AB") << "" << false;
+    QTest::newRow("values status 3") << int(WriteExchange) << Hex("AB 03 A8") << "" << false;
+    QTest::newRow("values wrong check") << int(WriteExchange) << Hex("AB 02 AA") << "" << false;
+    QTest::newRow("stored to flash") << int(StoreClick) << Hex("CB 02 C9") << "Parameters have been stored to flash !" << false;
+    QTest::newRow("flash store failed") << int(StoreClick) << Hex("CB 01 CA") << "Parameters store have been failed !" << false;
+    QTest::newRow("flash status 0") << int(StoreClick) << Hex("CB 00 CB") << "" << false;
+    QTest::newRow("flash status 3") << int(StoreClick) << Hex("CB 03 C8") << "" << false;
+    QTest::newRow("reset") << int(ResetClick) << Hex("CC 02 CE") << "All parameters have been reset !" << false;
+    QTest::newRow("reset failed") << int(ResetClick) << Hex("CC 01 CD") << "Parameters have failed to reset !" << false;
+    QTest::newRow("reset status 0") << int(ResetClick) << Hex("CC 00 CC") << "" << false;
+    QTest::newRow("reset status 3") << int(ResetClick) << Hex("CC 03 CF") << "" << false;
+    QTest::newRow("reset wrong check") << int(ResetClick) << Hex("CC 02 CF") << "" << false;
 }
 
 void TestTransferPty::replies()
 {
+    QFETCH(int, request);
     QFETCH(QByteArray, reply);
     QFETCH(QString, message);
     QFETCH(bool, frameSent);
     Fill(QStringList(pfCount, "0"), 2);
+    const QByteArray zeroFrame = Hex("AB 00000000000000000000000000000000000000000000000000000000 03 A8 7C");
+    const std::function<void()> clicks[] = {
+        [this] { transfer_->WriteVcmClick(); },
+        [this] { transfer_->WriteVcmClick(); },
+        [this] { transfer_->SaveToFlashClick(); },
+        [this] { transfer_->RstVCMClick(); },
+    };
+    clicks[request]();
+    const bool exchanged = request == 1;
+    QVERIFY(board_->WaitFor(QByteArray(1, exchanged ? char(fcWriteRequest) : reply[0])));
+    board_->Take();
+    if (exchanged) {
+        board_->Send(Hex("AA 02 A8"));
+        QVERIFY(board_->WaitFor(zeroFrame));
+        board_->Take();
+    }
     board_->Send(reply);
     QVERIFY(Settle());
     QCOMPARE(messages_, message.isEmpty() ? QStringList() : QStringList{message});
-    const QByteArray zeroFrame = Hex("AB 00000000000000000000000000000000000000000000000000000000 03 A8 7C");
-    QCOMPARE(board_->Take().toHex(' '), frameSent ? zeroFrame.toHex(' ') : QByteArray());
-    QCOMPARE(QFile::exists(TTempHive::UserFile()), frameSent); // stored only when sent
+    QCOMPARE(received_.toHex(' '), frameSent ? zeroFrame.toHex(' ') : QByteArray());
+    QCOMPARE(QFile::exists(TTempHive::UserFile()), frameSent || exchanged); // stored only when sent
+    QVERIFY(Rec().boxes.isEmpty());
+}
+
+void TestTransferPty::unsolicitedRepliesActOnNothing_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("write request accepted") << Hex("AA 02 A8");
+    QTest::newRow("write request refused") << Hex("AA 01 AB");
+    QTest::newRow("values written") << Hex("AB 02 A9");
+    QTest::newRow("stored to flash") << Hex("CB 02 C9");
+    QTest::newRow("reset") << Hex("CC 02 CE");
+    QTest::newRow("dump") << Hex(WorkedDump);
+}
+
+void TestTransferPty::unsolicitedRepliesActOnNothing()
+{
+    // A board that answers what was never asked: nothing is sent, stored,
+    // shown or changed.
+    QFETCH(QByteArray, reply);
+    Fill(QStringList(pfCount, "7"), 0);
+    for (int i = 0; i < 3; ++i) {
+        board_->Send(reply);
+        QTest::qWait(60);
+    }
+    QTRY_COMPARE(dispatcher_->Ledger().Total().refused, 3u);
+    QCOMPARE(board_->Take(), QByteArray());
+    QCOMPARE(Texts(), QStringList(pfCount, "7"));
+    QVERIFY(!QFile::exists(TTempHive::UserFile()));
+    QVERIFY(messages_.isEmpty());
     QVERIFY(Rec().boxes.isEmpty());
 }
 
@@ -236,6 +298,9 @@ void TestTransferPty::writtenValuesReadBackTheSame()
     texts[pfPwmDown] = "-32768";
     texts[pfCurrLimit] = "65535";
     Fill(texts, mode);
+    transfer_->WriteVcmClick();
+    QVERIFY(board_->WaitFor(Hex("AA 02 A8 7C")));
+    board_->Take();
     board_->Send(Hex("AA 02 A8"));
     QVERIFY(board_->WaitFor(QByteArray(1, char(0xAB))));
     QTRY_COMPARE(board_->Received().size(), 32);
@@ -246,6 +311,8 @@ void TestTransferPty::writtenValuesReadBackTheSame()
     dump[30] = char(XorCheck(reinterpret_cast<const std::uint8_t*>(dump.constData()), 30));
 
     Fill(QStringList(pfCount, "0"), mode == 0 ? 2 : 0);
+    transfer_->ReadVcmClick();
+    QVERIFY(board_->WaitFor(Hex("CA 02 C8 7C")));
     board_->Send(dump);
     QTRY_COMPARE(Texts(), texts);
     QCOMPARE(panel_->Mode().ItemIndex(), mode);
@@ -255,6 +322,9 @@ void TestTransferPty::badFieldSendsNothing()
 {
     Fill(WorkedTexts, 1);
     panel_->Field(pfHighLimit).SetText("");
+    transfer_->WriteVcmClick();
+    QVERIFY(board_->WaitFor(Hex("AA 02 A8 7C")));
+    board_->Take();
     board_->Send(Hex("AA 02 A8"));
     QTRY_COMPARE(Rec().Texts(), QStringList{"High distance: '' is not a valid integer value."});
     // The next thing on the line is the next command: no frame went before it.
@@ -269,6 +339,8 @@ void TestTransferPty::keyFailureStillSendsTheFrame()
 {
     QVERIFY(QDir().mkpath(TTempHive::UserFile())); // the store cannot open its key
     Fill(WorkedTexts, 2);
+    transfer_->WriteVcmClick();
+    QVERIFY(board_->WaitFor(Hex("AA 02 A8 7C")));
     board_->Send(Hex("AA 02 A8"));
     QVERIFY(board_->WaitFor(Hex(WorkedFrame)));
     QCOMPARE(Rec().Texts(), QStringList{"Error opening/creating key : Tarmisk"});
