@@ -6,7 +6,12 @@
 #include "mainform.h"
 #include "msgwindow.h"
 #include "prompt.h"
+#include "parameterfields.h"
 #include "ptyconsole.h"
+#include "setpanel.h"
+#include "settingsstore.h"
+#include "advspinedit.h"
+#include "vrdigitgroup.h"
 #include "vrshadowbutton.h"
 
 #include <QDir>
@@ -65,6 +70,8 @@ private slots:
     void connectWithoutAnswerSendsConnectAgain();
     void startStopFlipsCaptionAndWrites();
     void unknownReplyDoesNothing();
+    void unsolicitedRepliesChangeNothing_data();
+    void unsolicitedRepliesChangeNothing();
     void openFailureShowsUnavailable_data();
     void openFailureShowsUnavailable();
     void hangupGivesOneMessageAndReopens_data();
@@ -293,6 +300,68 @@ void TestMainForm::unknownReplyDoesNothing()
     QTest::qWait(80);
     QCOMPARE(c.form.Connect->text(), QStringLiteral("Connected"));
     QCOMPARE(CommandsEnabled(c.form), kAllOn);
+    QVERIFY(c.prompt->boxes.isEmpty());
+}
+
+void TestMainForm::unsolicitedRepliesChangeNothing_data()
+{
+    // Replies nobody asked for, each sent three times: whatever they say,
+    // nothing is sent, stored, shown or changed.
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<QByteArray>("reply");
+    TParameterFrame dump{};
+    TParameterValues values{};
+    values.fill(4321);
+    EncodeParameterDump(dump.data(), values, 1);
+    const QByteArray dumpBytes(reinterpret_cast<const char*>(dump.data()), qsizetype(dump.size()));
+    const TMeasurementFrame meas = EncodeMeasurement({17170, 2, 25, 1000, 0, {}});
+    const QByteArray measBytes(reinterpret_cast<const char*>(meas.data()), qsizetype(meas.size()));
+    QTest::newRow("connect acknowledgement") << false << Hex("AC 02 AE");
+    QTest::newRow("disconnect acknowledgement") << true << Hex("AD 02 AF");
+    QTest::newRow("start acknowledgement") << true << Hex("AE 02 AC");
+    QTest::newRow("write request acknowledgement") << true << Hex("AA 02 A8");
+    QTest::newRow("parameter acknowledgement") << true << Hex("AB 02 A9");
+    QTest::newRow("store acknowledgement") << true << Hex("CB 02 C9");
+    QTest::newRow("parameter dump") << true << dumpBytes;
+    QTest::newRow("measurement") << true << measBytes;
+}
+
+void TestMainForm::unsolicitedRepliesChangeNothing()
+{
+    QFETCH(bool, connected);
+    QFETCH(QByteArray, reply);
+    TPtyConsole c;
+    c.Connected();
+    if (!connected) {
+        // Connected once and disconnected: the port is open, the indicator
+        // shows "DisConnected".
+        c.form.Connect->click();
+        QVERIFY(c.board.WaitFor(Hex("AD 02 AF 7C")));
+        c.board.Send(Hex("AD 02 AF"));
+        QTRY_COMPARE(c.form.Connect->text(), QStringLiteral("DisConnected"));
+        c.board.Take();
+    }
+    for (std::size_t i = 0; i < pfCount; ++i)
+        c.form.SetPanel->Field(TParamField(i)).SetText(QStringLiteral("1234"));
+    QString storedBefore;
+    ReadSetting(Store::ParameterKey, QStringLiteral("High distance limit"), storedBefore);
+    const QString caption = c.form.Connect->text();
+    for (int i = 0; i < 3; ++i) {
+        c.board.Send(reply);
+        QTest::qWait(40);
+    }
+    QTRY_COMPARE(c.form.Dispatcher().Ledger().Total().refused, 3u);
+    QCOMPARE(c.board.Take(), QByteArray());
+    QCOMPARE(c.form.Connect->text(), caption);
+    QCOMPARE(CommandsEnabled(c.form), connected ? kAllOn : kAllOff);
+    QVERIFY(!c.form.MeasureTimer.isActive());
+    QCOMPARE(c.form.Distance->Text(), QStringLiteral("000.00"));
+    for (std::size_t i = 0; i < pfCount; ++i)
+        QCOMPARE(c.form.SetPanel->Field(TParamField(i)).Text(), QStringLiteral("1234"));
+    QString stored;
+    ReadSetting(Store::ParameterKey, QStringLiteral("High distance limit"), stored);
+    QCOMPARE(stored, storedBefore);
+    QVERIFY(!c.form.MsgWindow()->isVisible());
     QVERIFY(c.prompt->boxes.isEmpty());
 }
 

@@ -150,6 +150,8 @@ private slots:
     void stopKeepsPolling();
     void disconnectStopsPollAndClearsDigits();
     void measurementAfterDisconnectRestartsPoll();
+    void strayBytesBeforeMeasurement_data();
+    void strayBytesBeforeMeasurement();
     void failedPollWriteStopsAndReportsOnce();
 
     void handleMeasurement_data();
@@ -495,6 +497,41 @@ void TestMeasurement::measurementAfterDisconnectRestartsPoll()
     QVERIFY2(c.PollsFor(1000, &n), qPrintable(QStringLiteral("%1 requests in a second").arg(n)));
     QCOMPARE(c.form.Connect->text(), QStringLiteral("DisConnected"));
     QVERIFY(!c.form.StartStop->isEnabled());
+    QVERIFY(c.prompt->boxes.isEmpty());
+}
+
+void TestMeasurement::strayBytesBeforeMeasurement_data()
+{
+    // A glitch glued to the front of a measurement of 17.170 mm, 25, 1 A.
+    // Read from the stray byte on, AD EE 43 is a disconnect acknowledgement
+    // with a good check, and EE with the next fourteen bytes a measurement
+    // of 61.00 mm.
+    QTest::addColumn<QByteArray>("stray");
+    QTest::newRow("AD") << Hex("AD");
+    QTest::newRow("EE") << Hex("EE");
+    QTest::newRow("AD 05 A8, a whole disconnect acknowledgement") << Hex("AD 05 A8");
+}
+
+void TestMeasurement::strayBytesBeforeMeasurement()
+{
+    QFETCH(QByteArray, stray);
+    Console c;
+    c.Measuring();
+    c.board.Take();
+    QVERIFY(c.board.WaitFor(kRequest));
+    c.board.Send(stray + Reply(17170, 1, 25, 1000));
+    QTRY_COMPARE(c.form.Distance->Text(), QStringLiteral("017.17"));
+    QCOMPARE(c.form.DigTempMeter->text(), QStringLiteral("25"));
+    QCOMPARE(c.form.DigAmeter->text(), QStringLiteral("1"));
+    // Still connected, still measuring, and STOP still stops.
+    QCOMPARE(c.form.Connect->text(), QStringLiteral("Connected"));
+    QCOMPARE(c.form.Connect->FaceColor(), QColor(0, 128, 0));
+    QVERIFY(c.form.StartStop->isEnabled());
+    QVERIFY(c.form.MeasureTimer.isActive());
+    c.board.Take();
+    c.form.StartStop->click();
+    QCOMPARE(c.form.StartStop->text(), QStringLiteral("START"));
+    QVERIFY(c.board.WaitFor(Hex("AF 02 AD 7C")));
     QVERIFY(c.prompt->boxes.isEmpty());
 }
 

@@ -40,6 +40,7 @@ private slots:
     void dispatcherLeavesUnreachedBytes();
     void handlerFailureIsReported();
     void dispatcherRefusesWhatWasNotAsked();
+    void boxGateHoldsBackBoxesWhileOneIsOpen();
     void hangupIsOneLossAndIdle();
     void setupDialogAppliesChoices();
     void setupDialogCancelChangesNothing();
@@ -200,6 +201,31 @@ void TestSerial::dispatcherRefusesWhatWasNotAsked()
     QCOMPARE(f.routed.size(), 1);
     QCOMPARE(f.dispatcher.Ledger().Counts(fcConnect).answered, 1u);
     QCOMPARE(f.dispatcher.Ledger().Counts(fcConnect).refused, 1u);
+}
+
+void TestSerial::boxGateHoldsBackBoxesWhileOneIsOpen()
+{
+    // While a box is open its event loop runs, and more of the same kind may
+    // be asked for from inside it: they are counted, not stacked.
+    TBoxGate gate;
+    QSignalSpy held(&gate, &TBoxGate::Suppressed);
+    QStringList shown;
+    const bool first = gate.Show([&] {
+        shown << "first";
+        QVERIFY(gate.IsOpen());
+        QVERIFY(!gate.Show([&] { shown << "second"; }));
+        QVERIFY(!gate.Show([&] { shown << "third"; }));
+    });
+    QVERIFY(first);
+    QCOMPARE(shown, QStringList{"first"});
+    QCOMPARE(held.size(), 1);
+    QCOMPARE(held[0][0].toInt(), 2);
+    // Closed: the next box is shown, and a box that throws still closes.
+    QVERIFY(gate.Show([&] { shown << "later"; }));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, gate.Show([] { throw std::runtime_error("x"); }));
+    QVERIFY(!gate.IsOpen());
+    QCOMPARE(shown, (QStringList{"first", "later"}));
+    QCOMPARE(held.size(), 1);
 }
 
 void TestSerial::hangupIsOneLossAndIdle()
