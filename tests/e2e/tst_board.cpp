@@ -7,12 +7,15 @@
 #include "flash.h"
 #include "framer.h"
 #include "motion.h"
+#include "noise.h"
 #include "options.h"
 #include "ptyboard.h"
+#include "scheduler.h"
 #include "shaper.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QSet>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -24,7 +27,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
@@ -67,6 +72,68 @@ int BitDifference(const QByteArray& a, const QByteArray& b)
     for (qsizetype i = 0; i < a.size(); ++i)
         bits += __builtin_popcount(unsigned(std::uint8_t(a[i] ^ b[i])));
     return bits;
+}
+
+// How many bytes a reply with this code takes on the line: a dump with its
+// 7C, an acknowledgement or measurement with the terminator when asked for.
+qsizetype LineLength(std::uint8_t code, bool terminator = false)
+{
+    if (code == fcReadParameters)
+        return qsizetype(ParameterFrameSize);
+    return qsizetype(ReplyLength(code)) + (terminator ? 1 : 0);
+}
+
+// A stream of whole replies, back to back and undamaged, cut by their codes;
+// false when a byte begins no reply or the last one is cut short.
+bool SplitReplies(const QByteArray& stream, QList<QByteArray>& replies)
+{
+    qsizetype at = 0;
+    while (at < stream.size()) {
+        const auto code = std::uint8_t(stream[at]);
+        const qsizetype n = LineLength(code);
+        if (ReplyLength(code) == 0 || at + n > stream.size() ||
+            !IsReplyCheckValid(U8(stream) + at, ReplyLength(code)))
+            return false;
+        replies << stream.mid(at, n);
+        at += n;
+    }
+    return true;
+}
+
+// Whether the bytes end in a good reply with this code.
+bool EndsWithReply(const QByteArray& got, std::uint8_t code)
+{
+    const qsizetype n = LineLength(code);
+    return got.size() >= n && std::uint8_t(got[got.size() - n]) == code &&
+           IsReplyCheckValid(U8(got) + got.size() - n, ReplyLength(code));
+}
+
+// The running sample count a measurement carries in bytes 8-9.
+int SampleCount(const QByteArray& measurement)
+{
+    return (int(std::uint8_t(measurement[8])) << 8) | int(std::uint8_t(measurement[9]));
+}
+
+// CPU time a process has used so far, in seconds.
+double CpuSeconds(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    // Past the name in parentheses: state is field 0, utime 11, stime 12.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+QByteArray FactoryDump()
+{
+    QByteArray dump(qsizetype(ParameterFrameSize), 0);
+    EncodeParameterDump(reinterpret_cast<std::uint8_t*>(dump.data()), FactoryParameters().values,
+                        FactoryParameters().mode);
+    return dump;
 }
 
 // The worked example of the protocol and a second, different set.
@@ -136,6 +203,13 @@ private slots:
     void shaperPacesAtLineRate_data();
     void shaperPacesAtLineRate();
     void shaperSplitKeepsBytesInOrder();
+    void shaperStrayByte_data();
+    void shaperStrayByte();
+    void noiseSourcePaces_data();
+    void noiseSourcePaces();
+    void noiseSourceBytes();
+    void schedulerBeats_data();
+    void schedulerBeats();
     void options_data();
     void options();
 
@@ -167,6 +241,18 @@ private slots:
     void baudPaceTakesLineTime_data();
     void baudPaceTakesLineTime();
     void faultyLineStillReadsParameters();
+    void pureNoiseAfterStart_data();
+    void pureNoiseAfterStart();
+    void pureNoiseIsSeededNoise();
+    void strayBytePrecedesReplies_data();
+    void strayBytePrecedesReplies();
+    void repeatResendsAnswers_data();
+    void repeatResendsAnswers();
+    void repeatTakesTheNewAnswer();
+    void unsolicitedRepliesArrive_data();
+    void unsolicitedRepliesArrive();
+    void sentLogRecordsEveryReply();
+    void sentLogThatCannotBeOpened();
     void hangupClosesLineAndLink();
     void defaultLinksAreNumbered();
     void deadLinkIsReplaced();
@@ -584,6 +670,191 @@ void TestBoard::shaperSplitKeepsBytesInOrder()
     QCOMPARE(got, sent);
 }
 
+void TestBoard::shaperStrayByte_data()
+{
+    QTest::addColumn<int>("stray");
+    QTest::addColumn<double>("chance");
+    QTest::addColumn<QByteArray>("codes");
+    QTest::addColumn<double>("noise");
+    QTest::addColumn<int>("replyCode");
+    QTest::addColumn<int>("expected"); // of 200 replies, how many get the byte (-1: about half)
+    QTest::newRow("every reply") << 0xAD << 1.0 << QByteArray() << 0.0 << int(fcConnect) << 200;
+    QTest::newRow("listed code") << 0xAD << 1.0 << Hex("EE CA") << 0.0 << int(fcMeasure) << 200;
+    QTest::newRow("code not listed") << 0xAD << 1.0 << Hex("EE CA") << 0.0 << int(fcConnect) << 0;
+    QTest::newRow("ahead of noise bytes") << 0x5A << 1.0 << QByteArray() << 1.0 << int(fcConnect) << 200;
+    QTest::newRow("chance 0") << 0xAD << 0.0 << QByteArray() << 0.0 << int(fcConnect) << 0;
+    QTest::newRow("chance one half") << 0xAD << 0.5 << QByteArray() << 0.0 << int(fcConnect) << -1;
+}
+
+void TestBoard::shaperStrayByte()
+{
+    QFETCH(int, stray);
+    QFETCH(double, chance);
+    QFETCH(QByteArray, codes);
+    QFETCH(double, noise);
+    QFETCH(int, replyCode);
+    QFETCH(int, expected);
+    TFaultOptions o;
+    o.stray = stray;
+    o.strayChance = chance;
+    o.strayCodes.assign(U8(codes), U8(codes) + codes.size());
+    o.noise = noise;
+    o.corrupt = 0.5; // the stray byte stays clear of the reply's own bytes
+    TReplyShaper shaper(o, 11);
+    std::vector<std::uint8_t> reply(std::size_t(LineLength(std::uint8_t(replyCode))), 0x33);
+    reply[0] = std::uint8_t(replyCode);
+    int strays = 0;
+    for (int i = 0; i < 200; ++i) {
+        const auto shaped = shaper.Push(reply, std::int64_t(i) * 1000000);
+        const auto bytes = shaper.TakeDue(std::int64_t(i) * 1000000);
+        // Stray byte, then the noise bytes, then the reply, with no time between.
+        const std::size_t before = bytes.size() - reply.size();
+        QCOMPARE(before, std::size_t(shaped.noiseBytes + (shaped.stray ? 1 : 0)));
+        QCOMPARE(BitDifference(Bytes(bytes.data() + before, reply.size()), Bytes(reply.data(), reply.size())),
+                 shaped.flippedByte >= 0 ? 1 : 0);
+        if (shaped.stray) {
+            QCOMPARE(int(bytes[0]), stray);
+            ++strays;
+        }
+        QVERIFY(noise == 0 || (shaped.noiseBytes >= 1 && shaped.noiseBytes <= 3));
+    }
+    if (expected >= 0)
+        QCOMPARE(strays, expected);
+    else
+        QVERIFY2(strays >= 70 && strays <= 130, qPrintable(QString::number(strays)));
+}
+
+void TestBoard::noiseSourcePaces_data()
+{
+    QTest::addColumn<double>("bytesPerS");
+    QTest::addColumn<int>("lookEveryUs"); // how often the board asks what is due
+    QTest::newRow("line at 9600, every ms") << 960.0 << 1000;
+    QTest::newRow("line at 2400, every ms") << 240.0 << 1000;
+    QTest::newRow("1000000 a second, every ms") << 1.0e6 << 1000;
+    QTest::newRow("line at 9600, looked at late") << 960.0 << 7300;
+}
+
+void TestBoard::noiseSourcePaces()
+{
+    QFETCH(double, bytesPerS);
+    QFETCH(int, lookEveryUs);
+    TNoiseSource source(1);
+    source.Begin(5000000);
+    std::size_t total = 0;
+    std::size_t most = 0;
+    std::int64_t t = 5000000;
+    for (; t < 5000000 + 2000000; t += lookEveryUs) {
+        const std::size_t n = source.Due(t, bytesPerS);
+        total += n;
+        most = std::max(most, n);
+    }
+    // Two seconds' worth, and each look takes no more than its own share.
+    const double due = bytesPerS * double(t - lookEveryUs - 5000000) / 1.0e6;
+    QVERIFY2(std::abs(double(total) - due) <= 1.0, qPrintable(QString::number(total)));
+    QVERIFY2(double(most) <= std::ceil(bytesPerS * lookEveryUs / 1.0e6) + 1, qPrintable(QString::number(most)));
+    // A long pause of the board is not made up for with a lump.
+    QCOMPARE(source.Due(t + 60000000, bytesPerS), TNoiseSource::MaxChunk);
+    QCOMPARE(source.Due(t + 60000000, bytesPerS), std::size_t(0));
+}
+
+void TestBoard::noiseSourceBytes()
+{
+    auto draw = [](std::uint64_t seed, std::size_t piece) {
+        TNoiseSource source(seed);
+        std::vector<std::uint8_t> out;
+        while (out.size() < 8192)
+            source.Fill(std::min(piece, 8192 - out.size()), out);
+        return Bytes(out.data(), out.size());
+    };
+    // The stream does not depend on how it is taken.
+    const QByteArray a = draw(7, 8192);
+    QCOMPARE(draw(7, 1), a);
+    QCOMPARE(draw(7, 13), a);
+    QVERIFY(draw(8, 8192) != a);
+    // Uniform: every value turns up, none far more often than the others.
+    std::array<int, 256> counts{};
+    for (char c : a)
+        ++counts[std::uint8_t(c)];
+    QVERIFY(*std::min_element(counts.begin(), counts.end()) > 0);
+    QVERIFY2(*std::max_element(counts.begin(), counts.end()) < 3 * 8192 / 256,
+             qPrintable(QString::number(*std::max_element(counts.begin(), counts.end()))));
+}
+
+void TestBoard::schedulerBeats_data()
+{
+    QTest::addColumn<QStringList>("args");    // the board's options
+    QTest::addColumn<QStringList>("answers"); // "ms code": the board answered then
+    QTest::addColumn<QList<int>>("looks");    // when the board looks; empty: every ms
+    QTest::addColumn<int>("untilMs");
+    // "ms r code@answer ms" for a repeat, "ms u code" for an unsolicited reply
+    QTest::addColumn<QStringList>("expected");
+
+    const QList<int> everyMs;
+    QTest::newRow("repeat every 10 ms for 0.05 s")
+        << QStringList{"--repeat", "AA", "--repeat-every", "10", "--repeat-for", "0.05"} << QStringList{"0 AA"}
+        << everyMs << 100 << QStringList{"10 r AA@0", "20 r AA@0", "30 r AA@0", "40 r AA@0", "50 r AA@0"};
+    QTest::newRow("a new answer takes over")
+        << QStringList{"--repeat", "EE", "--repeat-every", "10", "--repeat-for", "0.03"}
+        << QStringList{"0 EE", "25 EE"} << everyMs << 100
+        << QStringList{"10 r EE@0", "20 r EE@0", "35 r EE@25", "45 r EE@25", "55 r EE@25"};
+    QTest::newRow("other codes are not repeated")
+        << QStringList{"--repeat", "AA"} << QStringList{"0 AC", "5 CA", "9 AB"} << everyMs << 100 << QStringList{};
+    QTest::newRow("defaults: every 10 ms for 10 s, late beats skipped")
+        << QStringList{"--repeat", "AC"} << QStringList{"0 AC"} << QList<int>{5, 10, 9999, 10000, 10010, 20000}
+        << 20000 << QStringList{"10 r AC@0", "9999 r AC@0", "10000 r AC@0"};
+    QTest::newRow("unsolicited right away, in the order given")
+        << QStringList{"--unsolicited", "AC,EE", "--unsolicited-every", "20"} << QStringList{} << everyMs << 45
+        << QStringList{"0 u AC", "0 u EE", "20 u AC", "20 u EE", "40 u AC", "40 u EE"};
+    QTest::newRow("a late look skips missed beats")
+        << QStringList{"--unsolicited", "CB", "--unsolicited-every", "10"} << QStringList{}
+        << QList<int>{0, 35, 36, 40} << 40 << QStringList{"0 u CB", "35 u CB", "40 u CB"};
+    QTest::newRow("repeats and unsolicited interleave")
+        << QStringList{"--repeat", "AA", "--repeat-every", "10", "--repeat-for", "0.02", "--unsolicited", "CB",
+                       "--unsolicited-every", "15"}
+        << QStringList{"2 AA"} << everyMs << 40
+        << QStringList{"0 u CB", "12 r AA@2", "15 u CB", "22 r AA@2", "30 u CB"};
+    QTest::newRow("one late look, the earlier beat first")
+        << QStringList{"--repeat", "AA", "--repeat-every", "10", "--repeat-for", "0.02", "--unsolicited", "CB",
+                       "--unsolicited-every", "15"}
+        << QStringList{"2 AA"} << QList<int>{0, 40} << 40 << QStringList{"0 u CB", "40 r AA@2", "40 u CB"};
+}
+
+void TestBoard::schedulerBeats()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, answers);
+    QFETCH(QList<int>, looks);
+    QFETCH(int, untilMs);
+    QFETCH(QStringList, expected);
+    TBoardOptions o;
+    QString message;
+    QCOMPARE(int(ParseBoardOptions(QStringList{"tarmisk-board"} + args, o, message)), int(prRun));
+    TReplyScheduler scheduler(o.schedule);
+    scheduler.Start(0);
+    QStringList got;
+    for (int t = 0; t <= untilMs; ++t) {
+        for (const QString& a : answers) {
+            const QStringList fields = a.split(QLatin1Char(' '));
+            // The answer carries its time, to tell the repeats apart.
+            if (fields[0].toInt() == t)
+                scheduler.Answered({std::uint8_t(fields[1].toUInt(nullptr, 16)), std::uint8_t(t)},
+                                   std::int64_t(t) * 1000);
+        }
+        if (!looks.isEmpty() && !looks.contains(t))
+            continue;
+        for (const auto& due : scheduler.TakeDue(std::int64_t(t) * 1000)) {
+            const QString code = QString::number(due.code, 16).toUpper();
+            got << (due.repeat ? QStringLiteral("%1 r %2@%3").arg(t).arg(code).arg(due.bytes.at(1))
+                               : QStringLiteral("%1 u %2").arg(t).arg(code));
+        }
+    }
+    QCOMPARE(got, expected);
+    // Only unsolicited replies go on for ever.
+    QCOMPARE(scheduler.Idle(), o.schedule.unsolicited.empty());
+    scheduler.Stop();
+    QVERIFY(scheduler.Idle());
+}
+
 void TestBoard::options_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -603,6 +874,39 @@ void TestBoard::options_data()
     QTest::newRow("bad seed") << QStringList{"--seed", "x"} << int(prError);
     QTest::newRow("unknown option") << QStringList{"--fast"} << int(prError);
     QTest::newRow("stray argument") << QStringList{"board"} << int(prError);
+
+    QTest::newRow("new faults") << QStringList{"--stray", "0xad", "--stray-chance", "0.25", "--stray-codes", "EE, ca",
+                                               "--repeat", "AA", "--repeat-every", "20", "--repeat-for", "2.5",
+                                               "--unsolicited", "AC,EE", "--unsolicited", "0xCB,AC",
+                                               "--unsolicited-every", "100", "--sent-log", "/tmp/s",
+                                               "--pure-noise", "1500.5"}
+                                << int(prRun);
+    QTest::newRow("pure noise at the line rate") << QStringList{"--pure-noise", "line"} << int(prRun);
+    QTest::newRow("pure noise as fast as it goes") << QStringList{"--pure-noise", "max"} << int(prRun);
+    QTest::newRow("pure noise at no rate") << QStringList{"--pure-noise", "0"} << int(prError);
+    QTest::newRow("pure noise too fast") << QStringList{"--pure-noise", "5000000"} << int(prError);
+    QTest::newRow("pure noise in words") << QStringList{"--pure-noise", "fast"} << int(prError);
+    QTest::newRow("stray of two bytes") << QStringList{"--stray", "1AD"} << int(prError);
+    QTest::newRow("stray not hex") << QStringList{"--stray", "0xZZ"} << int(prError);
+    QTest::newRow("stray empty") << QStringList{"--stray", ""} << int(prError);
+    QTest::newRow("stray chance above 1") << QStringList{"--stray", "AD", "--stray-chance", "1.5"} << int(prError);
+    QTest::newRow("stray chance alone") << QStringList{"--stray-chance", "0.5"} << int(prError);
+    QTest::newRow("stray codes alone") << QStringList{"--stray-codes", "EE"} << int(prError);
+    QTest::newRow("stray codes with a command code") << QStringList{"--stray", "AD", "--stray-codes", "EE,AF"}
+                                                     << int(prError);
+    QTest::newRow("stray codes with a gap") << QStringList{"--stray", "AD", "--stray-codes", "EE,,CA"} << int(prError);
+    QTest::newRow("repeat of STOP") << QStringList{"--repeat", "AF"} << int(prError);
+    QTest::newRow("repeat of two codes") << QStringList{"--repeat", "AA", "--repeat", "AC"} << int(prError);
+    QTest::newRow("repeat every 0 ms") << QStringList{"--repeat", "AA", "--repeat-every", "0"} << int(prError);
+    QTest::newRow("repeat every minute and more") << QStringList{"--repeat", "AA", "--repeat-every", "60001"}
+                                                  << int(prError);
+    QTest::newRow("repeat for no time") << QStringList{"--repeat", "AA", "--repeat-for", "0"} << int(prError);
+    QTest::newRow("repeat for alone") << QStringList{"--repeat-for", "1"} << int(prError);
+    QTest::newRow("unsolicited unknown code") << QStringList{"--unsolicited", "AC,12"} << int(prError);
+    QTest::newRow("unsolicited every 0 ms") << QStringList{"--unsolicited", "EE", "--unsolicited-every", "0"}
+                                            << int(prError);
+    QTest::newRow("unsolicited every alone") << QStringList{"--unsolicited-every", "100"} << int(prError);
+    QTest::newRow("sent log without a path") << QStringList{"--sent-log", ""} << int(prError);
 }
 
 void TestBoard::options()
@@ -629,6 +933,41 @@ void TestBoard::options()
         QVERIFY(!o.followLineRate); // --baud fixes the pace
         QCOMPARE(o.hangupAfterS, 1.5);
     }
+    if (QByteArray(QTest::currentDataTag()) == "nothing") {
+        QCOMPARE(int(o.pureNoise.rate), int(TPureNoiseOptions::nrOff));
+        QCOMPARE(o.faults.stray, -1);
+        QCOMPARE(o.schedule.repeatCode, -1);
+        QVERIFY(o.schedule.unsolicited.empty());
+        QVERIFY(o.sentLog.isEmpty());
+    }
+    if (QByteArray(QTest::currentDataTag()) == "new faults") {
+        QCOMPARE(int(o.pureNoise.rate), int(TPureNoiseOptions::nrFixed));
+        QCOMPARE(o.pureNoise.bytesPerS, 1500.5);
+        QCOMPARE(o.faults.stray, 0xAD);
+        QCOMPARE(o.faults.strayChance, 0.25);
+        QCOMPARE(o.faults.strayCodes, (std::vector<std::uint8_t>{0xEE, 0xCA}));
+        QCOMPARE(o.schedule.repeatCode, 0xAA);
+        QCOMPARE(o.schedule.repeatEveryMs, 20);
+        QCOMPARE(o.schedule.repeatForS, 2.5);
+        // Each code once, in the order first given.
+        QCOMPARE(o.schedule.unsolicited, (std::vector<std::uint8_t>{0xAC, 0xEE, 0xCB}));
+        QCOMPARE(o.schedule.unsolicitedEveryMs, 100);
+        QCOMPARE(o.sentLog, QStringLiteral("/tmp/s"));
+    }
+    if (QByteArray(QTest::currentDataTag()) == "pure noise at the line rate") {
+        QCOMPARE(int(o.pureNoise.rate), int(TPureNoiseOptions::nrLine));
+        QVERIFY(o.followLineRate);
+    }
+    if (QByteArray(QTest::currentDataTag()) == "pure noise as fast as it goes")
+        QCOMPARE(int(o.pureNoise.rate), int(TPureNoiseOptions::nrMax));
+    if (result == prRun && !QByteArray(QTest::currentDataTag()).startsWith("new")) {
+        // Defaults of the options that only say more about another one.
+        QCOMPARE(o.faults.strayChance, 1.0);
+        QVERIFY(o.faults.strayCodes.empty());
+        QCOMPARE(o.schedule.repeatEveryMs, 10);
+        QCOMPARE(o.schedule.repeatForS, 10.0);
+        QCOMPARE(o.schedule.unsolicitedEveryMs, 500);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -638,7 +977,9 @@ void TestBoard::helpDocumentsEveryOption_data()
 {
     QTest::addColumn<QString>("option");
     for (const char* o : {"--link", "--flash", "--seed", "--terminator", "--drop", "--corrupt", "--split", "--delay",
-                          "--noise", "--baud-pace", "--baud", "--hangup-after", "--silent", "--verbose", "--help"})
+                          "--noise", "--baud-pace", "--baud", "--hangup-after", "--silent", "--verbose", "--help",
+                          "--pure-noise", "--stray", "--stray-chance", "--stray-codes", "--repeat", "--repeat-every",
+                          "--repeat-for", "--unsolicited", "--unsolicited-every", "--sent-log"})
         QTest::newRow(o) << QString::fromLatin1(o);
 }
 
@@ -658,6 +999,16 @@ void TestBoard::badOptionsAreRefused_data()
     QTest::addColumn<QStringList>("args");
     QTest::newRow("probability") << QStringList{"--corrupt", "2"};
     QTest::newRow("unknown") << QStringList{"--warp"};
+    QTest::newRow("pure noise rate") << QStringList{"--pure-noise", "-5"};
+    QTest::newRow("stray byte") << QStringList{"--stray", "G1"};
+    QTest::newRow("stray chance without stray") << QStringList{"--stray-chance", "1"};
+    QTest::newRow("stray codes") << QStringList{"--stray", "AD", "--stray-codes", "AF"};
+    QTest::newRow("repeat code") << QStringList{"--repeat", "7C"};
+    QTest::newRow("repeat every") << QStringList{"--repeat", "EE", "--repeat-every", "x"};
+    QTest::newRow("repeat for") << QStringList{"--repeat", "EE", "--repeat-for", "-1"};
+    QTest::newRow("unsolicited code") << QStringList{"--unsolicited", "EE,"};
+    QTest::newRow("unsolicited every") << QStringList{"--unsolicited", "EE", "--unsolicited-every", "600001"};
+    QTest::newRow("sent log") << QStringList{"--sent-log", ""};
 }
 
 void TestBoard::badOptionsAreRefused()
@@ -669,6 +1020,7 @@ void TestBoard::badOptionsAreRefused()
     QCOMPARE(code, 2);
     QVERIFY(out.isEmpty());
     QVERIFY(err.contains("tarmisk-board: "));
+    QVERIFY2(err.contains(args.first().mid(2).toLatin1()), err.constData()); // names the option
     QVERIFY(!QFileInfo::exists(RuntimeLinkDir() + QStringLiteral("/board")));
 }
 
@@ -1151,6 +1503,401 @@ void TestBoard::faultyLineStillReadsParameters()
         }
     }
     QVERIFY2(good >= asked * 3 / 4, qPrintable(QString::number(good)));
+}
+
+void TestBoard::pureNoiseAfterStart_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("lineSpeed");    // as the console sets it on its end
+    QTest::addColumn<double>("bytesPerS"); // 0: as fast as the line takes them
+    QTest::newRow("2000 bytes a second") << QStringList{"--pure-noise", "2000"} << int(B9600) << 2000.0;
+    QTest::newRow("line at 9600") << QStringList{"--pure-noise", "line"} << int(B9600) << 960.0;
+    QTest::newRow("line at 2400") << QStringList{"--pure-noise", "line"} << int(B2400) << 240.0;
+    QTest::newRow("--baud 4800 on a 9600 line") << QStringList{"--pure-noise", "line", "--baud", "4800"}
+                                                << int(B9600) << 480.0;
+    QTest::newRow("max") << QStringList{"--pure-noise", "max"} << int(B9600) << 0.0;
+}
+
+void TestBoard::pureNoiseAfterStart()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, lineSpeed);
+    QFETCH(double, bytesPerS);
+    const QString log = dir_->path() + QStringLiteral("/sent.log");
+    TBoardProcess* b = StartBoard(args + QStringList{"--sent-log", log, "--flash", FlashPath()}, false);
+    QVERIFY(b);
+    QVERIFY(b->Open(speed_t(lineSpeed)));
+    // Until START the board answers as ever, and the line is quiet between.
+    QCOMPARE(b->Exchange(Command(fcConnect), 3), Hex("AC 02 AE"));
+    QCOMPARE(b->Exchange(Command(fcMeasure), 15).size(), 15);
+    b->Send(Command(fcStart));
+    QByteArray got = b->Receive(3, 2000);
+    QCOMPARE(got.left(3), Hex("AE 02 AC"));
+
+    // Then noise, whatever the console sends.
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::pair<qint64, QByteArray>> chunks;
+    for (const std::uint8_t code : {fcConnect, fcMeasure, fcReadParameters, fcStop}) {
+        b->Send(Command(code));
+        const qint64 from = clock.elapsed();
+        std::vector<std::pair<qint64, QByteArray>> window;
+        got += b->Receive(1 << 30, 250, bytesPerS > 0 ? &window : nullptr);
+        for (auto& c : window)
+            chunks.emplace_back(from + c.first, std::move(c.second));
+    }
+    const double seconds = double(clock.elapsed()) / 1000.0;
+    const double noise = double(got.size() - 3);
+    if (bytesPerS > 0) {
+        QVERIFY2(noise >= 0.8 * bytesPerS * seconds - 16 && noise <= 1.2 * bytesPerS * seconds + 16,
+                 qPrintable(QStringLiteral("%1 bytes in %2 s").arg(noise).arg(seconds)));
+        // Spread evenly, as a line carries them: no lumps, no long silences.
+        qint64 previous = 0;
+        qint64 longestGap = 0;
+        qsizetype biggest = 0;
+        for (const auto& c : chunks) {
+            longestGap = std::max(longestGap, c.first - previous);
+            previous = c.first;
+            biggest = std::max(biggest, c.second.size());
+        }
+        QVERIFY2(longestGap <= 150, qPrintable(QString::number(longestGap)));
+        QVERIFY2(double(biggest) <= bytesPerS * 0.15 + 16, qPrintable(QString::number(biggest)));
+    } else {
+        // Far beyond any serial line: 4000000 baud carries 400000 bytes a second.
+        QVERIFY2(noise > 400000.0 * seconds, qPrintable(QStringLiteral("%1 bytes in %2 s").arg(noise).arg(seconds)));
+    }
+
+    // The console stops reading: the board waits for room on the line, it
+    // does not spin; and goes on once the line is read again.
+    const qint64 pid = b->process->processId();
+    const double before = CpuSeconds(pid);
+    QThread::msleep(600);
+    const double spent = CpuSeconds(pid) - before;
+    QVERIFY2(before >= 0 && spent < 0.25, qPrintable(QString::number(spent)));
+    QVERIFY(!b->Collect(100).isEmpty());
+
+    // SIGTERM stops it at once. The sent log holds the replies, not the noise.
+    QVERIFY(b->Stop());
+    QCOMPARE(b->process->exitCode(), 0);
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    QCOMPARE(lines.size(), 4); // connect, measure, start, and the end of the last line
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+ AE 02 AC$")).match(QString::fromLatin1(lines[2])).hasMatch(),
+             lines[2].constData());
+}
+
+void TestBoard::pureNoiseIsSeededNoise()
+{
+    // The same seed gives the same noise, and commands sent into it change
+    // nothing: they are not answered.
+    auto run = [this](const char* seed, bool talk) {
+        QByteArray got;
+        TBoardProcess* b = StartBoard({"--pure-noise", "4000", "--seed", seed, "--flash", FlashPath()});
+        if (!b)
+            return got;
+        b->Send(Command(fcStart));
+        const std::uint8_t codes[] = {fcConnect, fcMeasure, fcReadParameters, fcWriteRequest};
+        for (int i = 0; i < 8; ++i) {
+            got += b->Receive(200, 2000);
+            if (talk)
+                b->Send(Command(codes[i % 4]));
+        }
+        got += b->Receive(std::max<qsizetype>(1, 1603 - got.size()), 2000);
+        b->Stop();
+        return got.left(1603);
+    };
+    const QByteArray quiet = run("7", false);
+    QCOMPARE(quiet.size(), 1603);
+    QCOMPARE(quiet.left(3), Hex("AE 02 AC"));
+    QCOMPARE(run("7", true).toHex(' '), quiet.toHex(' '));
+    const QByteArray other = run("8", false);
+    QCOMPARE(other.left(3), Hex("AE 02 AC"));
+    QVERIFY(other.mid(3) != quiet.mid(3));
+    // Uniform bytes: 1600 draws leave hardly any of the 256 values out.
+    QSet<char> values;
+    for (const char c : quiet.mid(3))
+        values.insert(c);
+    QVERIFY2(values.size() >= 240, qPrintable(QString::number(values.size())));
+}
+
+void TestBoard::strayBytePrecedesReplies_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code"); // the command sent
+    QTest::addColumn<int>("stray");
+    QTest::addColumn<int>("noiseMax"); // --noise bytes allowed after the stray byte
+    QTest::addColumn<int>("strayMin"); // of 20 replies, how many get the stray byte
+    QTest::addColumn<int>("strayMax");
+    QTest::newRow("before every reply") << QStringList{"--stray", "AD"} << int(fcConnect) << 0xAD << 0 << 20 << 20;
+    QTest::newRow("0x5A before dumps") << QStringList{"--stray", "0x5A"} << int(fcReadParameters) << 0x5A << 0 << 20
+                                       << 20;
+    QTest::newRow("measurements only: a measurement")
+        << QStringList{"--stray", "AD", "--stray-codes", "EE"} << int(fcMeasure) << 0xAD << 0 << 20 << 20;
+    QTest::newRow("measurements only: an acknowledgement")
+        << QStringList{"--stray", "AD", "--stray-codes", "EE"} << int(fcConnect) << 0xAD << 0 << 0 << 0;
+    QTest::newRow("ahead of noise bytes") << QStringList{"--stray", "5a", "--noise", "1"} << int(fcConnect) << 0x5A
+                                          << 3 << 20 << 20;
+    QTest::newRow("chance 0") << QStringList{"--stray", "AD", "--stray-chance", "0"} << int(fcConnect) << 0xAD << 0
+                              << 0 << 0;
+    QTest::newRow("chance one half") << QStringList{"--stray", "AD", "--stray-chance", "0.5"} << int(fcMeasure)
+                                     << 0xAD << 0 << 3 << 17;
+}
+
+void TestBoard::strayBytePrecedesReplies()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(int, stray);
+    QFETCH(int, noiseMax);
+    QFETCH(int, strayMin);
+    QFETCH(int, strayMax);
+    TBoardProcess* b = StartBoard(args + QStringList{"--flash", FlashPath()});
+    QVERIFY(b);
+    const auto c = std::uint8_t(code);
+    int strays = 0;
+    for (int i = 0; i < 20; ++i) {
+        b->Send(Command(c));
+        QByteArray got = b->ReceiveUntil([c](const QByteArray& g) { return EndsWithReply(g, c); }, 2000);
+        got += b->Collect(30);
+        QVERIFY2(EndsWithReply(got, c), got.toHex(' ').constData());
+        const QByteArray before = got.left(got.size() - LineLength(c));
+        if (before.isEmpty())
+            continue;
+        // The stray byte comes first, right before the reply or its noise bytes.
+        QCOMPARE(int(std::uint8_t(before[0])), stray);
+        QVERIFY2(before.size() - 1 <= noiseMax && (noiseMax == 0 || before.size() >= 2), got.toHex(' ').constData());
+        ++strays;
+    }
+    QVERIFY2(strays >= strayMin && strays <= strayMax, qPrintable(QString::number(strays)));
+}
+
+void TestBoard::repeatResendsAnswers_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("length"); // of the reply on the line
+    QTest::newRow("write request") << QStringList{"--repeat", "AA"} << int(fcWriteRequest) << 3;
+    QTest::newRow("measurement, the same bytes") << QStringList{"--repeat", "0xEE"} << int(fcMeasure) << 15;
+    QTest::newRow("dump") << QStringList{"--repeat", "CA"} << int(fcReadParameters) << 32;
+    QTest::newRow("with --terminator") << QStringList{"--repeat", "AC", "--terminator"} << int(fcConnect) << 4;
+}
+
+void TestBoard::repeatResendsAnswers()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(int, length);
+    TBoardProcess* b =
+        StartBoard(args + QStringList{"--repeat-every", "50", "--repeat-for", "0.4", "--flash", FlashPath()});
+    QVERIFY(b);
+    std::vector<std::pair<qint64, QByteArray>> chunks;
+    b->Send(Command(std::uint8_t(code)));
+    const QByteArray got = b->Receive(1 << 20, 800, &chunks);
+    QVERIFY(!chunks.empty());
+    QCOMPARE(got.size() % length, 0);
+    const QByteArray first = got.left(length);
+    QVERIFY(EndsWithReply(first.left(LineLength(std::uint8_t(code))), std::uint8_t(code)));
+    QCOMPARE(got.toHex(' '), first.repeated(got.size() / length).toHex(' '));
+    // Eight repeats in 0.4 s; a beat may fall while the machine is busy.
+    const qsizetype copies = got.size() / length;
+    QVERIFY2(copies >= 1 + 6 && copies <= 1 + 8, qPrintable(QString::number(copies)));
+    const qint64 span = chunks.back().first - chunks.front().first;
+    QVERIFY2(span >= 300 && span <= 480, qPrintable(QString::number(span)));
+    // Then the line is quiet again, and the board answers as ever.
+    QCOMPARE(b->Collect(150), QByteArray());
+    QCOMPARE(b->Exchange(Command(fcDisconnect), 3).left(3), Hex("AD 02 AF"));
+}
+
+void TestBoard::repeatTakesTheNewAnswer()
+{
+    TBoardProcess* b =
+        StartBoard({"--repeat", "EE", "--repeat-every", "40", "--repeat-for", "0.3", "--flash", FlashPath()});
+    QVERIFY(b);
+    b->Send(Command(fcMeasure));
+    QByteArray got = b->Receive(1 << 20, 130);
+    // Other commands are answered between the repeats.
+    b->Send(Command(fcConnect));
+    b->Send(Command(fcMeasure));
+    got += b->Receive(1 << 20, 600);
+    QList<QByteArray> replies;
+    QVERIFY2(SplitReplies(got, replies), got.toHex(' ').constData());
+    const QByteArray m1 = replies.first();
+    qsizetype next = 1;
+    while (next < replies.size() && (replies[next] == m1 || replies[next] == Hex("AC 02 AE")))
+        ++next;
+    QVERIFY(next >= 3); // m1, a repeat of it at least, the answer to connect
+    QCOMPARE(replies.mid(0, next).count(Hex("AC 02 AE")), 1);
+    QVERIFY(next < replies.size());
+    // The new measurement takes over: only its bytes from then on, for 0.3 s.
+    const QByteArray m2 = replies[next];
+    QCOMPARE(std::uint8_t(m2[0]), std::uint8_t(fcMeasure));
+    QCOMPARE(SampleCount(m2), SampleCount(m1) + 1);
+    const qsizetype copies = replies.size() - next;
+    QCOMPARE(replies.mid(next).count(m2), copies);
+    QVERIFY2(copies >= 1 + 5 && copies <= 1 + 7, qPrintable(QString::number(copies)));
+}
+
+void TestBoard::unsolicitedRepliesArrive_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("beat"); // the replies of one beat: their bytes, or "EE" for a measurement
+    QTest::newRow("acknowledgement") << QStringList{"--unsolicited", "CB"} << QStringList{"CB 02 C9"};
+    QTest::newRow("dump") << QStringList{"--unsolicited", "CA"}
+                          << QStringList{QString::fromLatin1(FactoryDump().toHex(' '))};
+    QTest::newRow("measurement") << QStringList{"--unsolicited", "0xEE"} << QStringList{"EE"};
+    QTest::newRow("several codes, in the order given")
+        << QStringList{"--unsolicited", "AC,EE", "--unsolicited", "AA"} << QStringList{"AC 02 AE", "EE", "AA 02 A8"};
+    QTest::newRow("silent board") << QStringList{"--silent", "--unsolicited", "AD"} << QStringList{"AD 02 AF"};
+}
+
+void TestBoard::unsolicitedRepliesArrive()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, beat);
+    TBoardProcess* b = StartBoard(args + QStringList{"--unsolicited-every", "100", "--flash", FlashPath()});
+    QVERIFY(b);
+    // A silent board talks on its own but still does not answer.
+    if (args.contains(QStringLiteral("--silent")))
+        b->Send(Command(fcConnect));
+    std::vector<std::pair<qint64, QByteArray>> chunks;
+    const QByteArray got = b->Receive(1 << 20, 550, &chunks);
+    // The first beat is there already: it went out when the line opened.
+    QVERIFY(!chunks.empty());
+    QVERIFY2(chunks.front().first < 50, qPrintable(QString::number(chunks.front().first)));
+    QList<QByteArray> replies;
+    QVERIFY2(SplitReplies(got, replies), got.toHex(' ').constData());
+    QCOMPARE(replies.size() % beat.size(), 0);
+    const qsizetype beats = replies.size() / beat.size();
+    QVERIFY2(beats >= 4 && beats <= 8, qPrintable(QString::number(beats)));
+    int lastCount = -1;
+    for (qsizetype i = 0; i < replies.size(); ++i) {
+        const QString& expected = beat[i % beat.size()];
+        const QByteArray& r = replies[i];
+        if (expected == QLatin1String("EE")) {
+            QCOMPARE(std::uint8_t(r[0]), std::uint8_t(fcMeasure));
+            // The next measurement each time, as a poll would take it.
+            if (lastCount >= 0)
+                QCOMPARE(SampleCount(r), lastCount + 1);
+            lastCount = SampleCount(r);
+        } else {
+            QCOMPARE(r.toHex(' '), Hex(expected.toLatin1().constData()).toHex(' '));
+        }
+    }
+}
+
+void TestBoard::sentLogRecordsEveryReply()
+{
+    const QString log = dir_->path() + QStringLiteral("/sent.log");
+    {
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("earlier run\n");
+    }
+    TBoardProcess* b = StartBoard({"--sent-log", log, "--seed", "5", "--drop", "0.25", "--corrupt", "0.25", "--noise",
+                                   "0.2", "--stray", "AD", "--stray-chance", "0.5", "--repeat", "AC", "--repeat-every",
+                                   "40", "--repeat-for", "0.3", "--unsolicited", "EE", "--unsolicited-every", "50",
+                                   "--flash", FlashPath()});
+    QVERIFY(b);
+    // What came off the line, and what the console's own framer takes from it.
+    QByteArray stream;
+    TReplyFramer framer;
+    std::vector<QByteArray> framed;
+    QElapsedTimer clock;
+    clock.start();
+    auto listen = [&](int ms) {
+        const qint64 from = clock.elapsed();
+        std::vector<std::pair<qint64, QByteArray>> chunks;
+        stream += b->Receive(1 << 20, ms, &chunks);
+        for (const auto& c : chunks)
+            framer.Feed(U8(c.second), std::size_t(c.second.size()), from + c.first);
+        TReply reply;
+        while (framer.Next(reply, clock.elapsed()))
+            framed.push_back(Bytes(reply.bytes.data(), reply.bytes.size()));
+    };
+    b->Send(Command(fcConnect));
+    listen(100);
+    for (int i = 0; i < 10; ++i) {
+        b->Send(Command(fcMeasure));
+        listen(40);
+    }
+    listen(400);
+    // SIGTERM: the log is whole when the board has gone.
+    QVERIFY(b->Stop());
+    QCOMPARE(b->process->exitCode(), 0);
+
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    QVERIFY(text.startsWith("earlier run\n")); // appended to
+    QVERIFY(text.endsWith('\n'));
+    static const QRegularExpression re(QStringLiteral(
+        "^(\\d+) ((?:[0-9A-F]{2} )*[0-9A-F]{2})((?: (?:dropped|corrupt|repeat|unsolicited))*)$"));
+    qint64 previousMs = 0;
+    int answers = 0, repeats = 0, unsolicited = 0, dropped = 0, corrupt = 0;
+    QSet<QByteArray> clean;
+    bool heard = true; // made while this test still listened: after the last poll's answer comes 0.4 s more
+    for (const QByteArray& line : text.mid(12).chopped(1).split('\n')) {
+        const auto m = re.match(QString::fromLatin1(line));
+        QVERIFY2(m.hasMatch(), line.constData());
+        const qint64 ms = m.captured(1).toLongLong();
+        QVERIFY(ms >= previousMs);
+        previousMs = ms;
+        // The bytes as the board built them: a good reply, whatever befell it.
+        const QByteArray bytes = Hex(m.captured(2).toLatin1().constData());
+        const auto code = std::uint8_t(bytes[0]);
+        QCOMPARE(bytes.size(), LineLength(code));
+        QVERIFY(IsReplyCheckValid(U8(bytes), ReplyLength(code)));
+        const QStringList tags = m.captured(3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (tags.contains(QStringLiteral("repeat"))) {
+            QCOMPARE(bytes, Hex("AC 02 AE"));
+            ++repeats;
+        } else if (tags.contains(QStringLiteral("unsolicited"))) {
+            QCOMPARE(code, std::uint8_t(fcMeasure));
+            ++unsolicited;
+        } else {
+            QCOMPARE(code, answers == 0 ? std::uint8_t(fcConnect) : std::uint8_t(fcMeasure));
+            ++answers;
+        }
+        const bool lost = tags.contains(QStringLiteral("dropped"));
+        const bool damaged = tags.contains(QStringLiteral("corrupt"));
+        dropped += lost;
+        corrupt += damaged;
+        // Every reply sent whole reached the line as built; a measurement lost
+        // or damaged never did (each one is unique).
+        if (heard && !lost && !damaged)
+            QVERIFY2(stream.contains(bytes), line.constData());
+        if (heard && (lost || damaged) && code == fcMeasure)
+            QVERIFY2(!stream.contains(bytes), line.constData());
+        if (!lost && !damaged)
+            clean.insert(bytes);
+        if (answers == 11)
+            heard = false;
+    }
+    QCOMPARE(answers, 11);
+    QVERIFY2(repeats >= 5 && repeats <= 7, qPrintable(QString::number(repeats)));
+    QVERIFY2(unsolicited >= 10, qPrintable(QString::number(unsolicited)));
+    QVERIFY(dropped > 0 && corrupt > 0);
+    // Every measurement the console would show was sent uncorrupted.
+    int measurements = 0;
+    for (const QByteArray& r : framed) {
+        if (std::uint8_t(r[0]) != fcMeasure)
+            continue;
+        QVERIFY2(clean.contains(r), r.toHex(' ').constData());
+        ++measurements;
+    }
+    QVERIFY2(measurements >= 5, qPrintable(QString::number(measurements)));
+}
+
+void TestBoard::sentLogThatCannotBeOpened()
+{
+    int code = 0;
+    QByteArray err;
+    const QByteArray out = RunBoard({"--sent-log", dir_->path(), "--flash", FlashPath()}, code, &err);
+    QCOMPARE(code, 1);
+    QVERIFY(out.isEmpty()); // it never listened
+    QVERIFY2(err.contains("sent log"), err.constData());
+    QVERIFY(!QFileInfo::exists(RuntimeLinkDir() + QStringLiteral("/board")));
 }
 
 void TestBoard::hangupClosesLineAndLink()

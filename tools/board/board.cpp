@@ -113,3 +113,23 @@ TBoardReply TBoard::Handle(const TIncomingFrame& frame, std::int64_t nowMs)
     }
     return r;
 }
+
+TBoardReply TBoard::Unasked(std::uint8_t code, std::int64_t nowMs)
+{
+    TBoardReply r;
+    if (code == fcReadParameters) {
+        r.bytes.resize(ParameterFrameSize);
+        EncodeParameterDump(r.bytes.data(), ram_.values, ram_.mode);
+        r.note = QStringLiteral("unasked dump");
+    } else if (code == fcMeasure) {
+        const TMeasurementFrame f = EncodeMeasurement(motion_.Sample(nowMs));
+        r.bytes.assign(f.begin(), f.end());
+        r.note = QStringLiteral("unasked measurement");
+    } else if (ReplyLength(code) == AckFrameSize) {
+        r.bytes = Ack(code, ackOk);
+        r.note = QStringLiteral("unasked acknowledgement");
+    } else {
+        r.note = QStringLiteral("no reply begins with %1").arg(code, 2, 16, QLatin1Char('0'));
+    }
+    return r;
+}

@@ -15,6 +15,10 @@
 //
 // The board keeps no session: every frame is answered on its own, connected
 // or not, and a disconnect leaves the motion as it is.
+//
+// Unasked (--unsolicited) it makes a good reply of a code without doing what
+// the command would do: an acknowledgement with status 2, the dump of the
+// RAM values, or the next measurement, as a poll would take it.
 #pragma once
 
 #include "cutter.h"
@@ -37,6 +41,8 @@ public:
     TBoard(TFlash& flash, std::uint64_t seed, std::int64_t nowMs);
 
     TBoardReply Handle(const TIncomingFrame& frame, std::int64_t nowMs);
+    // No answer for a code that begins no reply.
+    TBoardReply Unasked(std::uint8_t code, std::int64_t nowMs);
 
     const TParameterDump& Ram() const { return ram_; }
     const TFlashLoad& BootLoad() const { return boot_; }

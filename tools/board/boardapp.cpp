@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <exception>
 #include <csignal>
 #include <cstdio>
@@ -96,7 +98,8 @@ void TBoardApp::Guarded(F&& handler) noexcept
 }
 
 TBoardApp::TBoardApp(const TBoardOptions& options, QObject* parent)
-    : QObject(parent), options_(options), shaper_(options.faults, StreamSeed(options.seed, 2))
+    : QObject(parent), options_(options), shaper_(options.faults, StreamSeed(options.seed, 2)),
+      scheduler_(options.schedule), noise_(StreamSeed(options.seed, 3)), noiseBaud_(options.faults.baud)
 {
     clock_.start();
     staleTimer_.setSingleShot(true);
@@ -104,9 +107,18 @@ TBoardApp::TBoardApp(const TBoardOptions& options, QObject* parent)
     outputTimer_.setTimerType(Qt::PreciseTimer);
     hangupTimer_.setSingleShot(true);
     hangupTimer_.setTimerType(Qt::PreciseTimer);
+    scheduleTimer_.setSingleShot(true);
+    scheduleTimer_.setTimerType(Qt::PreciseTimer);
+    // The noise goes out a millisecond's worth at a time, as a line carries it.
+    noiseTimer_.setInterval(1);
+    noiseTimer_.setTimerType(Qt::PreciseTimer);
+    noiseReportTimer_.setInterval(1000);
     connect(&staleTimer_, &QTimer::timeout, this, [this] { Guarded([this] { ProcessFrames(); }); });
     connect(&outputTimer_, &QTimer::timeout, this, [this] { Guarded([this] { Flush(); }); });
     connect(&hangupTimer_, &QTimer::timeout, this, [this] { Guarded([this] { Hangup(); }); });
+    connect(&scheduleTimer_, &QTimer::timeout, this, [this] { Guarded([this] { OnScheduled(); }); });
+    connect(&noiseTimer_, &QTimer::timeout, this, [this] { Guarded([this] { OnNoiseTick(); }); });
+    connect(&noiseReportTimer_, &QTimer::timeout, this, [this] { Guarded([this] { ReportNoise(); }); });
 }
 
 TBoardApp::~TBoardApp()
@@ -128,6 +140,15 @@ bool TBoardApp::Start(QString& error)
 {
     if (!InstallSignalPipe(error))
         return false;
+    if (!options_.sentLog.isEmpty()) {
+        sentLog_.setFileName(options_.sentLog);
+        // Unbuffered: every line is with the system as soon as it is written,
+        // however the board ends.
+        if (!sentLog_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+            error = QStringLiteral("cannot open the sent log %1: %2").arg(options_.sentLog, sentLog_.errorString());
+            return false;
+        }
+    }
     signalNotifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
     connect(signalNotifier_.get(), &QSocketNotifier::activated, this, [this] { Guarded([this] { OnSignal(); }); });
 
@@ -167,6 +188,8 @@ bool TBoardApp::Start(QString& error)
 
     if (options_.hangupAfterS > 0)
         hangupTimer_.start(int(options_.hangupAfterS * 1000.0 + 0.5));
+    scheduler_.Start(NowUs());
+    ArmSchedule();
 
     std::printf("tarmisk-board: listening on %s (link %s)\n", name, QFile::encodeName(link_.Path()).constData());
     std::fflush(stdout);
@@ -182,8 +205,11 @@ void TBoardApp::OnReadable()
     for (;;) {
         const ssize_t n = ::read(master_, buf, sizeof buf);
         if (n > 0) {
-            Log(QStringLiteral("<- %1%2").arg(HexText(buf, std::size_t(n)), options_.silent ? QStringLiteral("  (silent)") : QString()));
-            if (!options_.silent)
+            const QString ignored = noiseArmed_        ? QStringLiteral("  (thrown away: pure noise)")
+                                    : options_.silent ? QStringLiteral("  (silent)")
+                                                      : QString();
+            Log(QStringLiteral("<- %1%2").arg(HexText(buf, std::size_t(n)), ignored));
+            if (!options_.silent && !noiseArmed_)
                 cutter_.Feed(buf, std::size_t(n), NowMs());
             continue;
         }
@@ -206,7 +232,7 @@ void TBoardApp::OnReadable()
 
 void TBoardApp::ProcessFrames()
 {
-    if (!board_)
+    if (!board_ || noiseArmed_)
         return;
     TIncomingFrame frame;
     while (cutter_.Next(frame, NowMs())) {
@@ -218,32 +244,114 @@ void TBoardApp::ProcessFrames()
             Log(note);
             continue;
         }
-        if (options_.faults.baudPace && options_.followLineRate)
-            shaper_.SetLineRate(LineRate(slave_));
-        const TReplyShaper::TShaped shaped = shaper_.Push(reply.bytes, NowUs());
-        if (shaped.dropped) {
-            Log(QStringLiteral("%1: reply %2 dropped").arg(note, HexText(reply.bytes.data(), reply.bytes.size())));
-            continue;
+        SendReply(reply.bytes, note, rkAnswer);
+        scheduler_.Answered(reply.bytes, NowUs());
+        if (frame.code == fcStart && options_.pureNoise.rate != TPureNoiseOptions::nrOff) {
+            ArmPureNoise();
+            break;
         }
-        QString faults;
-        if (shaped.flippedByte >= 0)
-            faults += QStringLiteral(", bit %1 of byte %2 flipped").arg(shaped.flippedBit).arg(shaped.flippedByte);
-        if (shaped.noiseBytes > 0)
-            faults += QStringLiteral(", %1 stray bytes before it").arg(shaped.noiseBytes);
-        if (shaped.pieces > 1)
-            faults += QStringLiteral(", in %1 pieces").arg(shaped.pieces);
-        Log(QStringLiteral("%1: reply %2%3").arg(note, HexText(reply.bytes.data(), reply.bytes.size()), faults));
     }
     if (const std::size_t skipped = cutter_.TakeSkipped())
         Log(QStringLiteral("skipped %1 bytes that begin no frame").arg(skipped));
-    if (cutter_.Pending() > 0)
+    if (noiseArmed_) {
+        // Whatever came after START is not answered either.
+        cutter_.Clear();
+        staleTimer_.stop();
+    } else if (cutter_.Pending() > 0) {
         staleTimer_.start(int(std::max<std::int64_t>(1, cutter_.StaleAt() - NowMs() + 1)));
+    }
+    ArmSchedule();
     Flush();
+}
+
+void TBoardApp::SendReply(const std::vector<std::uint8_t>& bytes, const QString& note, TReplyKind kind)
+{
+    if (options_.faults.baudPace && options_.followLineRate)
+        shaper_.SetLineRate(LineRate(slave_));
+    const TReplyShaper::TShaped shaped = shaper_.Push(bytes, NowUs());
+    QStringList tags;
+    if (shaped.dropped)
+        tags << QStringLiteral("dropped");
+    if (shaped.flippedByte >= 0)
+        tags << QStringLiteral("corrupt");
+    if (kind == rkRepeat)
+        tags << QStringLiteral("repeat");
+    if (kind == rkUnsolicited)
+        tags << QStringLiteral("unsolicited");
+    WriteSentLog(bytes, tags);
+
+    const QString hex = HexText(bytes.data(), bytes.size());
+    if (shaped.dropped) {
+        Log(QStringLiteral("%1: reply %2 dropped").arg(note, hex));
+        return;
+    }
+    QString faults;
+    if (shaped.flippedByte >= 0)
+        faults += QStringLiteral(", bit %1 of byte %2 flipped").arg(shaped.flippedBit).arg(shaped.flippedByte);
+    if (shaped.stray) {
+        const auto stray = std::uint8_t(options_.faults.stray);
+        faults += QStringLiteral(", %1 right before it").arg(HexText(&stray, 1));
+    }
+    if (shaped.noiseBytes > 0)
+        faults += QStringLiteral(", %1 stray bytes before it").arg(shaped.noiseBytes);
+    if (shaped.pieces > 1)
+        faults += QStringLiteral(", in %1 pieces").arg(shaped.pieces);
+    Log(QStringLiteral("%1: reply %2%3").arg(note, hex, faults));
+}
+
+void TBoardApp::WriteSentLog(const std::vector<std::uint8_t>& bytes, const QStringList& tags)
+{
+    if (!sentLog_.isOpen())
+        return;
+    QString line = QString::number(NowMs()) + QLatin1Char(' ') + HexText(bytes.data(), bytes.size());
+    if (!tags.isEmpty())
+        line += QLatin1Char(' ') + tags.join(QLatin1Char(' '));
+    line += QLatin1Char('\n');
+    const QByteArray text = line.toLatin1();
+    if (sentLog_.write(text) != text.size())
+        Log(QStringLiteral("cannot write the sent log: %1").arg(sentLog_.errorString()));
+}
+
+void TBoardApp::OnScheduled()
+{
+    if (!board_ || noiseArmed_)
+        return;
+    for (const TReplyScheduler::TDue& due : scheduler_.TakeDue(NowUs())) {
+        // A console that does not read cannot make the board pile them up.
+        if (shaper_.Queued() + backlog_.size() > MaxBacklog) {
+            Log(QStringLiteral("the line is full: %1 %2 not made")
+                    .arg(due.repeat ? QStringLiteral("repeat of") : QStringLiteral("unasked"))
+                    .arg(due.code, 2, 16, QLatin1Char('0')));
+            continue;
+        }
+        if (due.repeat) {
+            SendReply(due.bytes, QStringLiteral("repeat"), rkRepeat);
+            continue;
+        }
+        const TBoardReply reply = board_->Unasked(due.code, NowMs());
+        QString note = reply.note;
+        if (due.code == fcMeasure && !reply.bytes.empty())
+            note += QStringLiteral(" (%1)").arg(PhaseName(reply.bytes[4]));
+        if (!reply.bytes.empty())
+            SendReply(reply.bytes, note, rkUnsolicited);
+    }
+    ArmSchedule();
+    Flush();
+}
+
+void TBoardApp::ArmSchedule()
+{
+    if (noiseArmed_ || master_ < 0 || scheduler_.Idle()) {
+        scheduleTimer_.stop();
+        return;
+    }
+    const std::int64_t waitUs = scheduler_.NextDueUs() - NowUs();
+    scheduleTimer_.start(int(std::clamp<std::int64_t>((waitUs + 999) / 1000, 0, INT_MAX)));
 }
 
 void TBoardApp::Flush()
 {
-    if (master_ < 0)
+    if (master_ < 0 || noiseRunning_)
         return;
     const std::vector<std::uint8_t> due = shaper_.TakeDue(NowUs());
     backlog_.insert(backlog_.end(), due.begin(), due.end());
@@ -270,12 +378,105 @@ void TBoardApp::Flush()
         const std::int64_t waitUs = shaper_.NextDueUs() - NowUs();
         outputTimer_.start(int(std::max<std::int64_t>(0, (waitUs + 999) / 1000)));
     }
+    if (noiseArmed_ && shaper_.Empty() && backlog_.empty())
+        StartNoise();
 }
 
 void TBoardApp::OnWritable()
 {
     writeNotifier_->setEnabled(false);
-    Flush();
+    if (!noiseRunning_) {
+        Flush();
+        return;
+    }
+    WriteNoise();
+    // At "max" the line takes more as soon as it has room: the notifier says
+    // when, so a full line costs nothing.
+    writeNotifier_->setEnabled(master_ >= 0 && options_.pureNoise.rate == TPureNoiseOptions::nrMax);
+}
+
+void TBoardApp::ArmPureNoise()
+{
+    noiseArmed_ = true;
+    scheduler_.Stop();
+    scheduleTimer_.stop();
+    Log(QStringLiteral("START answered: from now on nothing but noise"));
+}
+
+double TBoardApp::NoiseBytesPerS()
+{
+    switch (options_.pureNoise.rate) {
+    case TPureNoiseOptions::nrFixed:
+        return options_.pureNoise.bytesPerS;
+    case TPureNoiseOptions::nrLine:
+        if (options_.followLineRate) {
+            if (const int baud = LineRate(slave_); baud > 0)
+                noiseBaud_ = baud;
+        }
+        return double(noiseBaud_) / 10.0;
+    default:
+        return 0;
+    }
+}
+
+void TBoardApp::StartNoise()
+{
+    noiseRunning_ = true;
+    outputTimer_.stop();
+    noise_.Begin(NowUs());
+    if (options_.pureNoise.rate == TPureNoiseOptions::nrMax) {
+        Log(QStringLiteral("noise as fast as the line takes it"));
+        writeNotifier_->setEnabled(true);
+    } else {
+        Log(QStringLiteral("noise at %1 bytes a second").arg(NoiseBytesPerS()));
+        noiseTimer_.start();
+    }
+    if (options_.verbose)
+        noiseReportTimer_.start();
+}
+
+void TBoardApp::OnNoiseTick()
+{
+    if (master_ < 0)
+        return;
+    noise_.Fill(noise_.Due(NowUs(), NoiseBytesPerS()), noiseOut_);
+    WriteNoise();
+    // The line keeps its pace whether the console reads or not: what it
+    // cannot take is gone.
+    if (noiseOut_.size() > TNoiseSource::MaxChunk) {
+        const std::size_t lost = noiseOut_.size() - TNoiseSource::MaxChunk;
+        noiseOut_.erase(noiseOut_.begin(), noiseOut_.begin() + std::ptrdiff_t(lost));
+        noiseLost_ += lost;
+    }
+}
+
+void TBoardApp::ReportNoise()
+{
+    Log(QStringLiteral("noise: %1 bytes sent in the last second%2")
+            .arg(noiseSent_)
+            .arg(noiseLost_ ? QStringLiteral(", %1 lost: the console does not read").arg(noiseLost_) : QString()));
+    noiseSent_ = noiseLost_ = 0;
+}
+
+void TBoardApp::WriteNoise()
+{
+    if (master_ < 0)
+        return;
+    if (noiseOut_.empty() && options_.pureNoise.rate == TPureNoiseOptions::nrMax)
+        noise_.Fill(TNoiseSource::MaxChunk, noiseOut_);
+    std::size_t done = 0;
+    while (done < noiseOut_.size()) {
+        const ssize_t n = ::write(master_, noiseOut_.data() + done, noiseOut_.size() - done);
+        if (n > 0) {
+            done += std::size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    noiseOut_.erase(noiseOut_.begin(), noiseOut_.begin() + std::ptrdiff_t(done));
+    noiseSent_ += done;
 }
 
 void TBoardApp::OnSignal()
@@ -313,6 +514,9 @@ void TBoardApp::Shutdown(int exitCode)
     staleTimer_.stop();
     outputTimer_.stop();
     hangupTimer_.stop();
+    scheduleTimer_.stop();
+    noiseTimer_.stop();
+    noiseReportTimer_.stop();
     link_.Remove();
     ClosePty();
     QCoreApplication::exit(exitCode);

@@ -1,16 +1,21 @@
 // The running board: a pseudo-terminal, its link, and the event loop that
 // feeds the console's bytes to the board and the board's replies, shaped by
-// the fault options, back to the console.
+// the fault options, back to the console. Besides the answers it sends the
+// replies of --repeat and --unsolicited when they are due, and after START
+// with --pure-noise nothing but noise. --sent-log records every reply made.
 #pragma once
 
 #include "board.h"
 #include "boardlink.h"
 #include "cutter.h"
 #include "flash.h"
+#include "noise.h"
 #include "options.h"
+#include "scheduler.h"
 #include "shaper.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QObject>
 #include <QTimer>
 
@@ -41,11 +46,33 @@ private:
     template <class F>
     void Guarded(F&& handler) noexcept;
 
+    enum TReplyKind {
+        rkAnswer,
+        rkRepeat,
+        rkUnsolicited,
+    };
+
     void OnReadable();
     void OnWritable();
     void OnSignal();
     void ProcessFrames();
+    // Puts one reply the board made through the faults and onto the queue.
+    void SendReply(const std::vector<std::uint8_t>& bytes, const QString& note, TReplyKind kind);
+    void WriteSentLog(const std::vector<std::uint8_t>& bytes, const QStringList& tags);
+    void OnScheduled();
+    void ArmSchedule();
     void Flush();
+    // --pure-noise: START was answered; the noise begins once the line has
+    // taken every reply before it.
+    void ArmPureNoise();
+    void StartNoise();
+    void OnNoiseTick();
+    // Writes the noise that waits; at "max" first draws a new chunk when
+    // none waits.
+    void WriteNoise();
+    double NoiseBytesPerS();
+    // With -v, once a second: how much noise went out.
+    void ReportNoise();
     void Hangup();
     void Shutdown(int exitCode);
     void ClosePty();
@@ -68,6 +95,18 @@ private:
     QTimer staleTimer_;
     QTimer outputTimer_;
     QTimer hangupTimer_;
+    TReplyScheduler scheduler_;
+    QTimer scheduleTimer_;
+    QFile sentLog_;
+    TNoiseSource noise_;
+    bool noiseArmed_ = false;   // START answered: no more answers
+    bool noiseRunning_ = false; // the noise goes out
+    int noiseBaud_;             // the line rate for --pure-noise line
+    std::vector<std::uint8_t> noiseOut_; // drawn, not yet taken by the line
+    std::uint64_t noiseSent_ = 0;
+    std::uint64_t noiseLost_ = 0;
+    QTimer noiseTimer_;
+    QTimer noiseReportTimer_;
     std::unique_ptr<QSocketNotifier> readNotifier_;
     std::unique_ptr<QSocketNotifier> writeNotifier_;
     std::unique_ptr<QSocketNotifier> signalNotifier_;

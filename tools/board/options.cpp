@@ -1,9 +1,11 @@
 #include "options.h"
 
+#include "codec.h"
 #include "flash.h"
 
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -35,6 +37,54 @@ bool Probability(const QString& text, double& out)
     bool ok = false;
     out = text.toDouble(&ok);
     return ok && std::isfinite(out) && out >= 0.0 && out <= 1.0;
+}
+
+const char* const ReplyCodeList = "AA AB AC AD AE CA CB CC EE";
+
+// One byte in hex: "AD" or "0xAD".
+bool HexByte(QString text, std::uint8_t& out)
+{
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        text = text.mid(2);
+    if (text.isEmpty() || text.size() > 2)
+        return false;
+    for (const QChar c : text)
+        if (!c.isDigit() && !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
+            return false;
+    out = std::uint8_t(text.toUInt(nullptr, 16));
+    return true;
+}
+
+// A code a reply begins with (an acknowledgement, the dump, a measurement).
+bool ReplyCode(const QString& text, std::uint8_t& out)
+{
+    return HexByte(text, out) && ReplyLength(out) != 0;
+}
+
+// Reply codes from every value, each a comma-separated list; each code
+// once, in the order first given. On failure, bad holds the culprit.
+bool ReplyCodes(const QStringList& values, std::vector<std::uint8_t>& out, QString& bad)
+{
+    for (const QString& value : values) {
+        for (const QString& item : value.split(QLatin1Char(','))) {
+            std::uint8_t code = 0;
+            if (!ReplyCode(item.trimmed(), code)) {
+                bad = item;
+                return false;
+            }
+            if (std::find(out.begin(), out.end(), code) == out.end())
+                out.push_back(code);
+        }
+    }
+    return true;
+}
+
+// Whole milliseconds from lo to hi.
+bool Milliseconds(const QString& text, int lo, int hi, int& out)
+{
+    bool ok = false;
+    out = text.toInt(&ok);
+    return ok && out >= lo && out <= hi;
 }
 
 } // namespace
@@ -81,9 +131,61 @@ TParseResult ParseBoardOptions(const QStringList& args, TBoardOptions& options, 
                                                      "at the rate the console set on the line (a 32-byte dump "
                                                      "takes 33 ms at 9600 baud), or at the --baud rate."));
     const QCommandLineOption baud(QStringLiteral("baud"),
-                                  QStringLiteral("Pace --baud-pace at N baud whatever the console sets on the "
-                                                 "line (50 to 4000000)."),
+                                  QStringLiteral("Pace --baud-pace and --pure-noise line at N baud whatever the "
+                                                 "console sets on the line (50 to 4000000)."),
                                   QStringLiteral("N"));
+    const QCommandLineOption pureNoise(
+        QStringLiteral("pure-noise"),
+        QStringLiteral("Once START is answered, answer nothing more and send only random bytes (drawn from "
+                       "--seed) at RATE bytes a second, spread evenly in time: a number, \"line\" for the line "
+                       "rate (baud / 10, as the console set the line, or --baud) or \"max\" for as fast as the "
+                       "line takes them. Commands that come are read and thrown away."),
+        QStringLiteral("RATE"));
+    const QCommandLineOption stray(QStringLiteral("stray"),
+                                   QStringLiteral("Put the byte BYTE (hex: AD or 0xAD) on the line right before "
+                                                  "each reply, ahead of any --noise bytes."),
+                                   QStringLiteral("BYTE"));
+    const QCommandLineOption strayChance(QStringLiteral("stray-chance"),
+                                         QStringLiteral("Put the --stray byte before a reply with probability P "
+                                                        "(0 to 1, default 1)."),
+                                         QStringLiteral("P"));
+    const QCommandLineOption strayCodes(QStringLiteral("stray-codes"),
+                                        QStringLiteral("Put the --stray byte only before replies with these codes "
+                                                       "(hex, comma-separated, e.g. EE or AC,CA; default: every "
+                                                       "reply)."),
+                                        QStringLiteral("LIST"));
+    const QCommandLineOption repeat(QStringLiteral("repeat"),
+                                    QStringLiteral("Send each answer with the code CODE (hex, e.g. AA) again every "
+                                                   "--repeat-every ms for --repeat-for s after it was first sent; "
+                                                   "a new answer with that code takes over. Repeats meet the same "
+                                                   "faults as replies."),
+                                    QStringLiteral("CODE"));
+    const QCommandLineOption repeatEvery(QStringLiteral("repeat-every"),
+                                         QStringLiteral("Milliseconds between --repeat repeats (1 to 60000, "
+                                                        "default 10)."),
+                                         QStringLiteral("MS"));
+    const QCommandLineOption repeatFor(QStringLiteral("repeat-for"),
+                                       QStringLiteral("Seconds an answer is repeated by --repeat (above 0, "
+                                                      "default 10)."),
+                                       QStringLiteral("S"));
+    const QCommandLineOption unsolicited(
+        QStringLiteral("unsolicited"),
+        QStringLiteral("Send, unasked, a good reply with the code CODE (hex; several codes comma-separated or "
+                       "the option again) every --unsolicited-every ms from the start, also with --silent: an "
+                       "acknowledgement with status 2, the parameter dump (CA) or the next measurement (EE). They "
+                       "meet the same faults as replies."),
+        QStringLiteral("CODE"));
+    const QCommandLineOption unsolicitedEvery(QStringLiteral("unsolicited-every"),
+                                              QStringLiteral("Milliseconds between --unsolicited replies (1 to "
+                                                             "600000, default 500)."),
+                                              QStringLiteral("MS"));
+    const QCommandLineOption sentLog(
+        QStringLiteral("sent-log"),
+        QStringLiteral("Append a line per reply the board makes (answers, repeats, unsolicited ones; not the "
+                       "--pure-noise, --noise or --stray bytes) to FILE: milliseconds since the start, the bytes "
+                       "in hex as the board built them, before any fault, and the tags dropped, corrupt, repeat, "
+                       "unsolicited that apply, e.g. \"1234 AC 02 AE dropped\"."),
+        QStringLiteral("FILE"));
     const QCommandLineOption hangup(QStringLiteral("hangup-after"),
                                     QStringLiteral("Close the pseudo-terminal after S seconds, as an unplugged "
                                                    "cable, remove the link and exit."),
@@ -93,7 +195,8 @@ TParseResult ParseBoardOptions(const QStringList& args, TBoardOptions& options, 
     const QCommandLineOption verbose(QStringList{QStringLiteral("v"), QStringLiteral("verbose")},
                                      QStringLiteral("Log every frame received and sent, and every fault, to stderr."));
     for (const auto* o : {&help, &link, &flash, &seed, &terminator, &drop, &corrupt, &split, &delay, &noise,
-                          &baudPace, &baud, &hangup, &silent, &verbose})
+                          &baudPace, &baud, &pureNoise, &stray, &strayChance, &strayCodes, &repeat, &repeatEvery,
+                          &repeatFor, &unsolicited, &unsolicitedEvery, &sentLog, &hangup, &silent, &verbose})
         parser.addOption(*o);
 
     if (!parser.parse(args)) {
@@ -131,7 +234,10 @@ TParseResult ParseBoardOptions(const QStringList& args, TBoardOptions& options, 
     struct {
         const QCommandLineOption& option;
         double& value;
-    } probabilities[] = {{drop, o.faults.drop}, {corrupt, o.faults.corrupt}, {noise, o.faults.noise}};
+    } probabilities[] = {{drop, o.faults.drop},
+                         {corrupt, o.faults.corrupt},
+                         {noise, o.faults.noise},
+                         {strayChance, o.faults.strayChance}};
     for (auto& p : probabilities) {
         if (parser.isSet(p.option) && !Probability(parser.value(p.option), p.value)) {
             message = QStringLiteral("--%1 wants a probability from 0 to 1, not \"%2\"")
@@ -166,6 +272,98 @@ TParseResult ParseBoardOptions(const QStringList& args, TBoardOptions& options, 
             message = QStringLiteral("--hangup-after wants seconds above 0, not \"%1\"").arg(parser.value(hangup));
             return prError;
         }
+    }
+    if (parser.isSet(pureNoise)) {
+        const QString rate = parser.value(pureNoise);
+        bool ok = false;
+        if (rate == QLatin1String("line")) {
+            o.pureNoise.rate = TPureNoiseOptions::nrLine;
+        } else if (rate == QLatin1String("max")) {
+            o.pureNoise.rate = TPureNoiseOptions::nrMax;
+        } else {
+            o.pureNoise.rate = TPureNoiseOptions::nrFixed;
+            o.pureNoise.bytesPerS = rate.toDouble(&ok);
+            if (!ok || !std::isfinite(o.pureNoise.bytesPerS) || o.pureNoise.bytesPerS <= 0 ||
+                o.pureNoise.bytesPerS > TPureNoiseOptions::MaxBytesPerS) {
+                message = QStringLiteral("--pure-noise wants bytes a second above 0 and up to %1, \"line\" or "
+                                         "\"max\", not \"%2\"")
+                              .arg(TPureNoiseOptions::MaxBytesPerS, 0, 'f', 0)
+                              .arg(rate);
+                return prError;
+            }
+        }
+    }
+
+    // Options that only say more about another one.
+    struct {
+        const QCommandLineOption& option;
+        const QCommandLineOption& needs;
+    } companions[] = {{strayChance, stray}, {strayCodes, stray}, {repeatEvery, repeat}, {repeatFor, repeat},
+                      {unsolicitedEvery, unsolicited}};
+    for (const auto& c : companions) {
+        if (parser.isSet(c.option) && !parser.isSet(c.needs)) {
+            message = QStringLiteral("--%1 goes with --%2").arg(c.option.names().first(), c.needs.names().first());
+            return prError;
+        }
+    }
+
+    if (parser.isSet(stray)) {
+        std::uint8_t byte = 0;
+        if (!HexByte(parser.value(stray), byte)) {
+            message = QStringLiteral("--stray wants one byte in hex (00 to FF, or 0x00 to 0xFF), not \"%1\"")
+                          .arg(parser.value(stray));
+            return prError;
+        }
+        o.faults.stray = byte;
+    }
+    QString bad;
+    if (parser.isSet(strayCodes) && !ReplyCodes(parser.values(strayCodes), o.faults.strayCodes, bad)) {
+        message = QStringLiteral("--stray-codes wants reply codes in hex, comma-separated (%1), not \"%2\"")
+                      .arg(QLatin1String(ReplyCodeList), bad);
+        return prError;
+    }
+    if (parser.isSet(repeat)) {
+        std::uint8_t code = 0;
+        if (parser.values(repeat).size() > 1) {
+            message = QStringLiteral("--repeat takes one code");
+            return prError;
+        }
+        if (!ReplyCode(parser.value(repeat), code)) {
+            message = QStringLiteral("--repeat wants the code of a reply in hex (%1), not \"%2\"")
+                          .arg(QLatin1String(ReplyCodeList), parser.value(repeat));
+            return prError;
+        }
+        o.schedule.repeatCode = code;
+    }
+    if (parser.isSet(repeatEvery) && !Milliseconds(parser.value(repeatEvery), 1, 60000, o.schedule.repeatEveryMs)) {
+        message = QStringLiteral("--repeat-every wants milliseconds from 1 to 60000, not \"%1\"")
+                      .arg(parser.value(repeatEvery));
+        return prError;
+    }
+    if (parser.isSet(repeatFor)) {
+        bool ok = false;
+        o.schedule.repeatForS = parser.value(repeatFor).toDouble(&ok);
+        if (!ok || !std::isfinite(o.schedule.repeatForS) || o.schedule.repeatForS <= 0 ||
+            o.schedule.repeatForS > 1e6) {
+            message = QStringLiteral("--repeat-for wants seconds above 0, not \"%1\"").arg(parser.value(repeatFor));
+            return prError;
+        }
+    }
+    if (parser.isSet(unsolicited) && !ReplyCodes(parser.values(unsolicited), o.schedule.unsolicited, bad)) {
+        message = QStringLiteral("--unsolicited wants reply codes in hex (%1), not \"%2\"")
+                      .arg(QLatin1String(ReplyCodeList), bad);
+        return prError;
+    }
+    if (parser.isSet(unsolicitedEvery) &&
+        !Milliseconds(parser.value(unsolicitedEvery), 1, 600000, o.schedule.unsolicitedEveryMs)) {
+        message = QStringLiteral("--unsolicited-every wants milliseconds from 1 to 600000, not \"%1\"")
+                      .arg(parser.value(unsolicitedEvery));
+        return prError;
+    }
+    o.sentLog = parser.value(sentLog);
+    if (parser.isSet(sentLog) && o.sentLog.isEmpty()) {
+        message = QStringLiteral("--sent-log needs a path");
+        return prError;
     }
     o.silent = parser.isSet(silent);
     o.verbose = parser.isSet(verbose);

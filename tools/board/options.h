@@ -1,6 +1,8 @@
 // The command line of tarmisk-board.
 #pragma once
 
+#include "noise.h"
+#include "scheduler.h"
 #include "shaper.h"
 
 #include <QString>
@@ -13,9 +15,12 @@ struct TBoardOptions {
     QString flash; // empty: the default flash file
     std::uint64_t seed = 1;
     TFaultOptions faults;
+    TPureNoiseOptions pureNoise;
+    TScheduleOptions schedule;
+    QString sentLog; // empty: none
     double hangupAfterS = 0; // 0: never
-    // --baud-pace follows the rate the console set on the line unless --baud
-    // fixes one.
+    // --baud-pace and --pure-noise line follow the rate the console set on
+    // the line unless --baud fixes one.
     bool followLineRate = true;
     bool silent = false;
     bool verbose = false;

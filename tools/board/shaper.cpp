@@ -7,6 +7,17 @@
 
 TReplyShaper::TReplyShaper(const TFaultOptions& options, std::uint64_t seed) : options_(options), rng_(seed) {}
 
+bool TReplyShaper::StrayBefore(std::uint8_t code)
+{
+    if (options_.stray < 0)
+        return false;
+    if (!options_.strayCodes.empty() &&
+        std::find(options_.strayCodes.begin(), options_.strayCodes.end(), code) == options_.strayCodes.end())
+        return false;
+    // A sure stray draws nothing, so that the other faults stay as without it.
+    return options_.strayChance >= 1 || rng_.Chance(options_.strayChance);
+}
+
 TReplyShaper::TShaped TReplyShaper::Push(const std::vector<std::uint8_t>& reply, std::int64_t nowUs)
 {
     TShaped shaped;
@@ -31,6 +42,10 @@ TReplyShaper::TShaped TReplyShaper::Push(const std::vector<std::uint8_t>& reply,
         for (auto& b : stray)
             b = std::uint8_t(rng_.Next() & 0xFF);
         bytes.insert(bytes.begin(), stray.begin(), stray.end());
+    }
+    if (StrayBefore(reply[0])) {
+        shaped.stray = true;
+        bytes.insert(bytes.begin(), std::uint8_t(options_.stray));
     }
 
     // Where the pieces begin: cut points between bytes.

@@ -7,6 +7,9 @@
 //                  dump already ends in 7C);
 //   --corrupt P    has, with probability P, one bit flipped in one byte;
 //   --noise P      is preceded, with probability P, by 1 to 3 stray bytes;
+//   --stray BYTE   is preceded, with probability --stray-chance, by BYTE,
+//                  ahead of any noise bytes (only a reply whose code is in
+//                  --stray-codes, when they are given); a lost reply gets none;
 //   --delay MS     leaves MS milliseconds after its command arrived;
 //   --split        goes out in 2 to 4 pieces with gaps of 2 to 30 ms;
 //   --baud-pace    goes out one byte per character time at the line rate (10
@@ -31,6 +34,9 @@ struct TFaultOptions {
     int delayMs = 0;
     bool baudPace = false;
     int baud = 9600; // the line rate, for baudPace
+    int stray = -1;  // the byte put before replies; -1: none
+    double strayChance = 1;
+    std::vector<std::uint8_t> strayCodes; // empty: every reply
 };
 
 class TReplyShaper {
@@ -46,6 +52,7 @@ public:
         int flippedByte = -1; // -1: none
         int flippedBit = 0;
         int noiseBytes = 0;
+        bool stray = false;
         int pieces = 1;
     };
 
@@ -54,6 +61,8 @@ public:
     // Bytes due at nowUs, in order.
     std::vector<std::uint8_t> TakeDue(std::int64_t nowUs);
     bool Empty() const { return queue_.empty(); }
+    // Bytes waiting for their time.
+    std::size_t Queued() const { return queue_.size(); }
     std::int64_t NextDueUs() const { return queue_.empty() ? 0 : queue_.front().dueUs; }
     void Clear() { queue_.clear(); }
 
@@ -71,6 +80,8 @@ public:
     double CharacterUs() const { return 10.0e6 / double(options_.baud > 0 ? options_.baud : 9600); }
 
 private:
+    bool StrayBefore(std::uint8_t code);
+
     struct TTimedByte {
         std::int64_t dueUs;
         std::uint8_t byte;
