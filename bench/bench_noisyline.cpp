@@ -174,16 +174,25 @@ struct TConsole {
         QObject::connect(&form->ComPort1, &TComPort::OnWritten, [this](const QByteArray& b) {
             parameterFrames += b.size() == int(ParameterFrameSize);
         });
-        form->Connect->click();
-        if (!RunUntil([this] { return form->IndicatorConnected(); }, 5000))
-            return false;
-        return true;
+        // As an operator does on a bad line: click again when no answer comes.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            form->Connect->click();
+            if (RunUntil([this] { return form->IndicatorConnected(); }, 1500))
+                return true;
+        }
+        return false;
     }
 
     bool Start()
     {
-        form->StartStop->click();
-        return RunUntil([this] { return form->MeasureTimer.isActive(); }, 5000);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (form->StartStop->text() == QLatin1String("STOP"))
+                form->StartStop->click(); // STOP, so that the next click starts again
+            form->StartStop->click();
+            if (RunUntil([this] { return form->MeasureTimer.isActive(); }, 1500))
+                return true;
+        }
+        return false;
     }
 
     // Asks the board to disconnect, which stops the poll, and lets the last

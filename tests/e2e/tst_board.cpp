@@ -1,6 +1,7 @@
 // The simulated board: its logic on its own (input cutting, motion, faults,
 // options), and the program itself over its real pseudo-terminal.
 #include "board.h"
+#include "boardapp.h"
 #include "boardprocess.h"
 #include "codec.h"
 #include "cutter.h"
@@ -1533,6 +1534,9 @@ void TestBoard::pureNoiseAfterStart()
     b->Send(Command(fcStart));
     QByteArray got = b->Receive(3, 2000);
     QCOMPARE(got.left(3), Hex("AE 02 AC"));
+    // A quiet line, in which the console takes the answer in.
+    QCOMPARE(b->Receive(1, TBoardApp::QuietBeforeNoiseMs - 150), QByteArray());
+    got += b->Receive(1, 1000);
 
     // Then noise, whatever the console sends.
     QElapsedTimer clock;

@@ -118,6 +118,8 @@ TBoardApp::TBoardApp(const TBoardOptions& options, QObject* parent)
     connect(&hangupTimer_, &QTimer::timeout, this, [this] { Guarded([this] { Hangup(); }); });
     connect(&scheduleTimer_, &QTimer::timeout, this, [this] { Guarded([this] { OnScheduled(); }); });
     connect(&noiseTimer_, &QTimer::timeout, this, [this] { Guarded([this] { OnNoiseTick(); }); });
+    noiseStartTimer_.setSingleShot(true);
+    connect(&noiseStartTimer_, &QTimer::timeout, this, [this] { Guarded([this] { StartNoise(); }); });
     connect(&noiseReportTimer_, &QTimer::timeout, this, [this] { Guarded([this] { ReportNoise(); }); });
 }
 
@@ -378,8 +380,8 @@ void TBoardApp::Flush()
         const std::int64_t waitUs = shaper_.NextDueUs() - NowUs();
         outputTimer_.start(int(std::max<std::int64_t>(0, (waitUs + 999) / 1000)));
     }
-    if (noiseArmed_ && shaper_.Empty() && backlog_.empty())
-        StartNoise();
+    if (noiseArmed_ && !noiseRunning_ && shaper_.Empty() && backlog_.empty() && !noiseStartTimer_.isActive())
+        noiseStartTimer_.start(QuietBeforeNoiseMs);
 }
 
 void TBoardApp::OnWritable()
@@ -516,6 +518,7 @@ void TBoardApp::Shutdown(int exitCode)
     hangupTimer_.stop();
     scheduleTimer_.stop();
     noiseTimer_.stop();
+    noiseStartTimer_.stop();
     noiseReportTimer_.stop();
     link_.Remove();
     ClosePty();

@@ -29,6 +29,8 @@ class TBoardApp : public QObject {
 public:
     // A stalled console cannot make the board hold more than this unsent.
     static constexpr std::size_t MaxBacklog = 64 * 1024;
+    // --pure-noise: the line is quiet this long after the answer to START.
+    static constexpr int QuietBeforeNoiseMs = 500;
 
     explicit TBoardApp(const TBoardOptions& options, QObject* parent = nullptr);
     ~TBoardApp() override;
@@ -106,6 +108,8 @@ private:
     std::uint64_t noiseSent_ = 0;
     std::uint64_t noiseLost_ = 0;
     QTimer noiseTimer_;
+    // The quiet line between the answer to START and the noise.
+    QTimer noiseStartTimer_;
     QTimer noiseReportTimer_;
     std::unique_ptr<QSocketNotifier> readNotifier_;
     std::unique_ptr<QSocketNotifier> writeNotifier_;

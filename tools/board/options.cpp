@@ -136,8 +136,8 @@ TParseResult ParseBoardOptions(const QStringList& args, TBoardOptions& options, 
                                   QStringLiteral("N"));
     const QCommandLineOption pureNoise(
         QStringLiteral("pure-noise"),
-        QStringLiteral("Once START is answered, answer nothing more and send only random bytes (drawn from "
-                       "--seed) at RATE bytes a second, spread evenly in time: a number, \"line\" for the line "
+        QStringLiteral("Once START is answered, answer nothing more; after half a second of quiet line, in "
+                       "which the console takes the answer, send only random bytes (drawn from --seed) at RATE bytes a second, spread evenly in time: a number, \"line\" for the line "
                        "rate (baud / 10, as the console set the line, or --baud) or \"max\" for as fast as the "
                        "line takes them. Commands that come are read and thrown away."),
         QStringLiteral("RATE"));
