@@ -28,6 +28,7 @@
 // (defaults 2, 2, 10, 10). BOARD is the tarmisk-board program (default:
 // $TARMISK_BOARD, else ../tools/board/tarmisk-board beside this program).
 // Settings, links, flash and logs live in a temporary folder.
+#include "benchloop.h"
 #include "codec.h"
 #include "mainform.h"
 #include "parameterfields.h"
@@ -39,7 +40,6 @@
 #include "vrshadowbutton.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -57,7 +57,6 @@
 #include <memory>
 #include <vector>
 
-#include <sys/resource.h>
 
 namespace {
 
@@ -67,28 +66,7 @@ int gRun = 0;
 
 double CpuSeconds()
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-bool RunUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-void RunFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    return CpuNow().Total();
 }
 
 QString Hex(const std::uint8_t* p, std::size_t n)
@@ -456,51 +434,46 @@ double Median(std::vector<double> v)
 int GarbageCpu()
 {
     const int runMs = 12000;
+    // The CPU share of this process while the board floods the line, once
+    // `open` has its reader on it.
+    const auto measure = [runMs](const std::function<bool(TBoard&)>& open) -> double {
+        TBoard b;
+        if (!b.Start({QStringLiteral("--pure-noise"), QStringLiteral("max")}) || !open(b))
+            return -1;
+        RunFor(1000); // the answer to START, the quiet line, then the flood
+        const double cpu0 = CpuSeconds();
+        QElapsedTimer t;
+        t.start();
+        RunFor(runMs);
+        const double share = 100.0 * (CpuSeconds() - cpu0) / (double(t.elapsed()) / 1000.0);
+        b.Stop();
+        return share;
+    };
     for (int run = 0; run <= 5; ++run) {
         // The console: connected and polling, then the flood.
-        {
-            TBoard b;
-            if (!b.Start({QStringLiteral("--pure-noise"), QStringLiteral("max")}))
-                return 1;
-            TConsole c;
-            if (!c.Open(b.link) || !c.Start())
-                return std::printf("garbage-cpu: the board did not answer\n"), 1;
-            RunFor(500);
-            const double cpu0 = CpuSeconds();
-            QElapsedTimer t;
-            t.start();
-            RunFor(runMs);
-            const double share = 100.0 * (CpuSeconds() - cpu0) / (double(t.elapsed()) / 1000.0);
-            if (run > 0)
-                gConsoleCpu.push_back(share);
-            b.Stop();
-            c.Close();
-        }
+        TConsole c;
+        const double console = measure([&c](TBoard& b) { return c.Open(b.link) && c.Start(); });
+        c.Close();
         // The reference: a bare QSerialPort that reads and throws away the
         // same flood.
-        {
-            TBoard b;
-            if (!b.Start({QStringLiteral("--pure-noise"), QStringLiteral("max")}))
-                return 1;
-            QSerialPort port;
+        QSerialPort port;
+        const double bare = measure([&port](TBoard& b) {
             port.setPortName(b.link);
             if (!port.open(QIODevice::ReadWrite))
-                return 1;
-            QObject::connect(&port, &QSerialPort::readyRead, [&port] { port.readAll(); });
+                return false;
+            QObject::connect(&port, &QSerialPort::readyRead, &port, [&port] { port.readAll(); });
             for (const std::uint8_t code : {fcConnect, fcStart}) {
                 const TCommandFrame f = MakeCommandFrame(code);
                 port.write(reinterpret_cast<const char*>(f.data()), qint64(f.size()));
             }
-            RunFor(500);
-            const double cpu0 = CpuSeconds();
-            QElapsedTimer t;
-            t.start();
-            RunFor(runMs);
-            const double share = 100.0 * (CpuSeconds() - cpu0) / (double(t.elapsed()) / 1000.0);
-            if (run > 0)
-                gBareCpu.push_back(share);
-            port.close();
-            b.Stop();
+            return true;
+        });
+        port.close();
+        if (console < 0 || bare < 0)
+            return std::printf("garbage-cpu: the board did not answer\n"), 1;
+        if (run > 0) {
+            gConsoleCpu.push_back(console);
+            gBareCpu.push_back(bare);
         }
     }
     const auto mm = [](const std::vector<double>& v) {

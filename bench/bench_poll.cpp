@@ -10,6 +10,7 @@
 // (default: $TARMISK_BOARD, else ../tools/board/tarmisk-board next to this
 // program). Settings, the board's link and its flash file live in a
 // temporary folder that is removed at the end.
+#include "benchloop.h"
 #include "mainform.h"
 #include "prompt.h"
 #include "recordingprompt.h"
@@ -20,57 +21,19 @@
 #include "vrthermometer.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 
-#include <sys/resource.h>
 
 namespace {
-
-struct TCpu {
-    double user = 0;
-    double system = 0;
-};
-
-TCpu CpuNow()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return {double(u.ru_utime.tv_sec) + double(u.ru_utime.tv_usec) / 1e6,
-            double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6};
-}
-
-// Runs the event loop until `done` holds or the time is up.
-bool RunUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-// Runs the event loop for `ms` milliseconds, sleeping in between as the
-// application would.
-void RunFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 int Fail(const char* what)
 {

@@ -58,6 +58,8 @@ public:
 
     const TReplyFramer::TStats& FramerStats() const { return framer_.Stats(); }
     const TRequestLedger& Ledger() const { return ledger_; }
+    // Requests of `code` open now.
+    std::size_t OpenRequests(std::uint8_t code) const { return ledger_.Open(code, clock_.elapsed()); }
 
 signals:
     // Reading failed, or a handler threw: the reply's handling was cut short.

@@ -342,7 +342,14 @@ void TestRoad::operatorRoad()
     // STOP: the bar holds where it is; the console goes on asking.
     f.StartStop->click();
     QCOMPARE(f.StartStop->text(), QStringLiteral("START"));
-    QTest::qWait(250);
+    // Polls sent before STOP may still be on their way, answered while the
+    // bar moved; the board answers in order, so once as many measurements
+    // have come in, the rest answer polls sent after STOP.
+    const int inFlight = int(f.Dispatcher().OpenRequests(fcMeasure));
+    int accepted = 0;
+    const auto counting = QObject::connect(&f, &TMainForm::MeasurementAccepted, [&accepted] { ++accepted; });
+    QTRY_VERIFY(accepted > inFlight);
+    QObject::disconnect(counting);
     const std::vector<TSeen> held = road.Watch(700);
     QVERIFY(held.size() >= 2);
     for (const TSeen& s : held) {
