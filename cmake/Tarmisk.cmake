@@ -1,41 +1,34 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared build helpers.
 
-# tarmisk_glob_sources(<var> <dir>): the .cpp and .h files directly in <dir>.
-# Sources are globbed so that a new file needs no list edit.
-function(tarmisk_glob_sources var dir)
-  file(GLOB _src CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h" "${dir}/*.qrc")
-  set(${var} ${_src} PARENT_SCOPE)
-endfunction()
-
-# tarmisk_add_test_dir(LIBS <libs...>): every tst_*.cpp in the calling
-# directory becomes one Qt Test executable registered with CTest. A file
-# tst_foo.extra.cpp, if present, is compiled into tst_foo as well.
-function(tarmisk_add_test_dir)
-  cmake_parse_arguments(T "" "TIMEOUT" "LIBS" ${ARGN})
+# tarmisk_add_test(<name> LABELS <label>... LIBS <lib>...
+#                  [SOURCES <file>...] [DEPENDS <target>...] [TIMEOUT <s>])
+# One Qt Test program, registered with CTest under its labels (unit, gui,
+# e2e, fuzz, slow). SOURCES default to <name>.cpp. Each suite gets a home
+# folder of its own, so that suites running side by side never share a
+# settings file (QStandardPaths' test mode keeps it below the home folder);
+# CTest hands the built programs over in TARMISK_BOARD and TARMISK_BIN.
+function(tarmisk_add_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "LABELS;LIBS;SOURCES;DEPENDS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
-  foreach(_file ${_tests})
-    get_filename_component(_name ${_file} NAME_WE)
-    if(_file MATCHES "\\.extra\\.cpp$")
-      continue()
-    endif()
-    set(_extra "${CMAKE_CURRENT_SOURCE_DIR}/${_name}.extra.cpp")
-    set(_srcs ${_file})
-    if(EXISTS ${_extra})
-      list(APPEND _srcs ${_extra})
-    endif()
-    add_executable(${_name} ${_srcs})
-    target_link_libraries(${_name} PRIVATE ${T_LIBS} tarmisk_testsupport Qt6::Test)
-    add_test(NAME ${_name} COMMAND ${_name})
-    # Each suite gets a home of its own, so that suites running side by side
-    # never share a settings file (QStandardPaths' test mode keeps it below
-    # the home folder).
-    set(_home ${CMAKE_CURRENT_BINARY_DIR}/home/${_name})
-    file(MAKE_DIRECTORY ${_home})
-    set_tests_properties(${_name} PROPERTIES
-      TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${_home};TARMISK_BOARD=$<TARGET_FILE:tarmisk-board>;TARMISK_BIN=$<TARGET_FILE:tarmisk>")
-  endforeach()
+  if(NOT T_SOURCES)
+    set(T_SOURCES ${name}.cpp)
+  endif()
+  if(NOT T_LABELS)
+    message(FATAL_ERROR "tarmisk_add_test(${name}): give its LABELS")
+  endif()
+  qt_add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set(_home ${CMAKE_CURRENT_BINARY_DIR}/home/${name})
+  file(MAKE_DIRECTORY ${_home})
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${T_LABELS}"
+    TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${_home};TARMISK_BOARD=$<TARGET_FILE:tarmisk-board>;TARMISK_BIN=$<TARGET_FILE:tarmisk>")
 endfunction()

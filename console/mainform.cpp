@@ -2,10 +2,12 @@
 
 #include "advpanel.h"
 #include "codec.h"
+#include "comsetupdialog.h"
 #include "glyphs.h"
 #include "logsheet.h"
 #include "msgwindow.h"
 #include "prompt.h"
+#include "settings.h"
 #include "syscolors.h"
 #include "transfer.h"
 #include "vrshadowbutton.h"
@@ -44,6 +46,11 @@ TMainForm::TMainForm(QWidget* parent)
     , dispatcher_(std::make_unique<TReplyDispatcher>(ComPort1, rx_byte))
 {
     InstallFontSubstitutes();
+    // A settings key that cannot be opened is told in a message box.
+    SetKeyFailureReporter([](QObject* context, const QString& text) {
+        QWidget* parent = qobject_cast<QWidget*>(context);
+        Prompt().Message(parent ? parent->window() : nullptr, text);
+    });
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("   Tarmisk v 1"));
     setWindowIcon(ProgramIcon());
@@ -222,6 +229,7 @@ void TMainForm::WireDispatcher()
     connect(&d, &TReplyDispatcher::HandlerFailed, this,
             [this](const QString&) { LinkMessage(QLatin1String(kComportNotConnected)); });
     connect(&linkBoxes_, &TBoxGate::Suppressed, this, &TMainForm::ShowSuppressed);
+    connect(&replyBoxes_, &TBoxGate::Suppressed, this, &TMainForm::ShowSuppressed);
 }
 
 void TMainForm::LinkMessage(const QString& text)
@@ -292,7 +300,7 @@ void TMainForm::SetupClick()
 {
     const bool wasOpen = ComPort1.Connected();
     const QString before = ComPort1.Settings().port;
-    ComPort1.ShowSetupDialog(this);
+    ShowSetupDialog(ComPort1, this);
     if (wasOpen && ComPort1.Settings().port != before)
         dispatcher_->Reset();
 }

@@ -158,12 +158,12 @@ private:
     std::unique_ptr<TFirm> firm_;
     std::unique_ptr<TMsgWindow> msgWindow_;
     TBoxGate linkBoxes_;
+    TBoxGate replyBoxes_; // boxes of the parameter replies
     bool centred_ = false;
 };
 
 // Texts the console shows.
 inline constexpr const char* kComportUnavailable = "Comport unavailable !";
 inline constexpr const char* kComportNotConnected = "Comport is NOT connected ! Atach cable !";
-inline constexpr const char* kPortSettingsPath = "Tarmisk\\Comport";
 // The status-bar note on boxes held back; %1 is their number.
 inline constexpr const char* kSuppressedBoxes = "%1 more message(s) like the last one were not shown.";

@@ -28,8 +28,11 @@ void TMainForm::BuildParameterPanel()
     SetPanel->setObjectName(QStringLiteral("SetPanel"));
     SetPanel->setGeometry(0, 30, 341, 651);
 
-    transfer_ = std::make_unique<TParameterTransfer>(*SetPanel, ComPort1,
-                                                     [this](const QString& text) { ShowTransientMessage(text); });
+    TTransferReports reports;
+    reports.message = [this](const QString& text) { ShowTransientMessage(text); };
+    reports.box = [this](const QString& text) { replyBoxes_.Show([&] { Prompt().Message(this, text); }); };
+    reports.error = [this](const QString& text) { replyBoxes_.Show([&] { Prompt().Error(this, text); }); };
+    transfer_ = std::make_unique<TParameterTransfer>(*SetPanel, ComPort1, std::move(reports));
     TParameterTransfer& t = *transfer_;
     TReplyDispatcher& d = Dispatcher();
     d.SetHandler(fcWriteRequest, [&t](std::uint8_t* rx) { t.HandleWriteRequestAck(rx); });
@@ -46,10 +49,10 @@ void TMainForm::BuildParameterPanel()
 
 void TMainForm::FormCreate()
 {
-    LoadParameters(*SetPanel, ComPort1);
+    ShowProblems(this, LoadParameters(*SetPanel, ComPort1));
 }
 
 void TMainForm::FormClose()
 {
-    ComPort1.StoreSettings(stRegistry, QLatin1String(kPortSettingsPath));
+    ComPort1.StoreSettings(stRegistry, Store::ComPortPath);
 }

@@ -1,7 +1,5 @@
 #include "comport.h"
 
-#include "comsetupdialog.h"
-#include "prompt.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -235,13 +233,4 @@ void TComPort::ReportLoss(const QString& reason)
         Close();
         emit OnPortLost(reason);
     }, Qt::QueuedConnection);
-}
-
-bool TComPort::ShowSetupDialog(QWidget* parent)
-{
-    TComSetupDialog dialog(settings_, parent);
-    if (Prompt().Exec(dialog) != QDialog::Accepted)
-        return false;
-    SetSettings(dialog.Chosen());
-    return true;
 }

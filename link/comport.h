@@ -26,12 +26,18 @@
 #include <stdexcept>
 
 class QSerialPort;
-class QWidget;
 
 class EComPortError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
     explicit EComPortError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+// A failure that has been reported to the operator already (a lost port,
+// say): it ends the handler it passes through without another box.
+class EAbort : public std::exception {
+public:
+    const char* what() const noexcept override { return "Operation aborted"; }
 };
 
 // Where LoadSettings/StoreSettings keep the settings.
@@ -59,10 +65,6 @@ public:
     void Write(const void* buffer, int count);
     int Read(void* buffer, int count);
     int InputCount() const;
-
-    // The modal setup dialog ("Setup", six lists, OK/Cancel) through the
-    // prompt seam. Returns true when the operator chose OK.
-    bool ShowSetupDialog(QWidget* parent = nullptr);
 
     // Load or store the basic settings (port, baud rate, data bits, stop
     // bits, parity, flow control) in the settings store. `path` reads

@@ -1,7 +1,6 @@
 #include "dispatcher.h"
 
 #include "comport.h"
-#include "prompt.h"
 
 #include <algorithm>
 #include <exception>

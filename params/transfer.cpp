@@ -3,10 +3,10 @@
 #include "advspinedit.h"
 #include "comport.h"
 #include "parameterfields.h"
-#include "prompt.h"
 #include "radiogroup.h"
 #include "registry.h"
 #include "setpanel.h"
+#include "settings.h"
 #include "settingsstore.h"
 #include "strtoint.h"
 
@@ -20,12 +20,18 @@ const QString TParameterTransfer::ResetFailedText = QStringLiteral("Parameters h
 const QString TParameterTransfer::NoModeText =
     QStringLiteral("No working mode is selected: select one under \"Mode selection\" and write the parameters again.");
 
-TParameterTransfer::TParameterTransfer(TSetPanel& panel, TComPort& port, TShowMessage showMessage, QObject* parent)
+TParameterTransfer::TParameterTransfer(TSetPanel& panel, TComPort& port, TTransferReports reports, QObject* parent)
     : QObject(parent)
     , panel_(panel)
     , port_(port)
-    , showMessage_(std::move(showMessage))
+    , reports_(std::move(reports))
 {
+}
+
+void TParameterTransfer::Report(const TTransferReports::TReport& report, const QString& text)
+{
+    if (report)
+        report(text);
 }
 
 void TParameterTransfer::Send(std::uint8_t code)
@@ -59,9 +65,9 @@ void TParameterTransfer::ShowAck(const std::uint8_t* rx, const QString& okText, 
     if (!IsAckValid(rx))
         return;
     if (rx[1] == ackOk)
-        showMessage_(okText);
+        Report(reports_.message, okText);
     else if (rx[1] == ackFailed)
-        showMessage_(failedText);
+        Report(reports_.message, failedText);
 }
 
 void TParameterTransfer::HandleWriteRequestAck(const std::uint8_t* rx)
@@ -69,7 +75,7 @@ void TParameterTransfer::HandleWriteRequestAck(const std::uint8_t* rx)
     if (!IsAckValid(rx))
         return;
     if (rx[1] == ackFailed) {
-        showMessage_(WriteFailedText);
+        Report(reports_.message, WriteFailedText);
         return;
     }
     if (rx[1] != ackOk)
@@ -77,14 +83,12 @@ void TParameterTransfer::HandleWriteRequestAck(const std::uint8_t* rx)
     try {
         SaveAndBuildParameterFrame();
     } catch (const EParameterError& e) {
-        const QString text = ExceptionText(e);
-        boxes_.Show([&] { Prompt().Message(panel_.window(), text); });
+        Report(reports_.box, QString::fromUtf8(e.what()));
         return;
     } catch (const ERegistryException& e) {
         // The store could not keep the values: they are not sent either, so
         // the board never holds values that the next start would not show.
-        const QString text = ExceptionText(e);
-        boxes_.Show([&] { Prompt().Error(panel_.window(), text); });
+        Report(reports_.error, QString::fromUtf8(e.what()));
         return;
     }
     port_.Write(frame_.data(), int(frame_.size()));

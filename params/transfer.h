@@ -13,7 +13,6 @@
 #pragma once
 
 #include "codec.h"
-#include "prompt.h"
 
 #include <QObject>
 #include <QString>
@@ -33,12 +32,22 @@ public:
     explicit EParameterError(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
 
+// How the transfer tells the operator what happened.
+struct TTransferReports {
+    using TReport = std::function<void(const QString&)>;
+    // The transient message window: the board's answers to the commands.
+    TReport message;
+    // A modal box: the panel cannot be written (a field that is not a whole
+    // number, no mode selected).
+    TReport box;
+    // The standard error box: the store could not keep the values.
+    TReport error;
+};
+
 class TParameterTransfer : public QObject {
     Q_OBJECT
 public:
-    using TShowMessage = std::function<void(const QString&)>;
-
-    TParameterTransfer(TSetPanel& panel, TComPort& port, TShowMessage showMessage, QObject* parent = nullptr);
+    TParameterTransfer(TSetPanel& panel, TComPort& port, TTransferReports reports, QObject* parent = nullptr);
 
     // The command buttons. A failing port write throws.
     void WriteVcmClick();
@@ -62,9 +71,6 @@ public:
     // The parameter frame's own buffer, reused by every build.
     const TParameterFrame& Frame() const { return frame_; }
 
-    // The boxes the reply handlers put up: never more than one at a time.
-    TBoxGate& Boxes() { return boxes_; }
-
     static const QString WriteFailedText;     // "Parameters write have failed !"
     static const QString WrittenText;         // "Parameters have been written successfully !"
     static const QString NotWrittenText;      // "Parameters have NOT been written successfully !"
@@ -76,12 +82,12 @@ public:
 
 private:
     void Send(std::uint8_t code);
+    static void Report(const TTransferReports::TReport& report, const QString& text);
     // Shows okText or failedText for an accepted acknowledgement.
     void ShowAck(const std::uint8_t* rx, const QString& okText, const QString& failedText);
 
     TSetPanel& panel_;
     TComPort& port_;
-    TShowMessage showMessage_;
+    TTransferReports reports_;
     TParameterFrame frame_{};
-    TBoxGate boxes_;
 };

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QStandardPaths>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
@@ -77,6 +78,7 @@ private slots:
     void hangupGivesOneMessageAndReopens_data();
     void hangupGivesOneMessageAndReopens();
 
+    void boxGateHoldsBackBoxesWhileOneIsOpen();
     void transientMessageKeepsFirstDeadline();
     void aboutIsOneWindow();
     void errorBoxFullStop_data();
@@ -450,6 +452,31 @@ void TestMainForm::hangupGivesOneMessageAndReopens()
     again->Send(Hex("AC 02 AE"));
     QTRY_COMPARE(f.Connect->text(), QStringLiteral("Connected"));
     QCOMPARE(prompt->boxes.size(), 1);
+}
+
+void TestMainForm::boxGateHoldsBackBoxesWhileOneIsOpen()
+{
+    // While a box is open its event loop runs, and more of the same kind may
+    // be asked for from inside it: they are counted, not stacked.
+    TBoxGate gate;
+    QSignalSpy held(&gate, &TBoxGate::Suppressed);
+    QStringList shown;
+    const bool first = gate.Show([&] {
+        shown << "first";
+        QVERIFY(gate.IsOpen());
+        QVERIFY(!gate.Show([&] { shown << "second"; }));
+        QVERIFY(!gate.Show([&] { shown << "third"; }));
+    });
+    QVERIFY(first);
+    QCOMPARE(shown, QStringList{"first"});
+    QCOMPARE(held.size(), 1);
+    QCOMPARE(held[0][0].toInt(), 2);
+    // Closed: the next box is shown, and a box that throws still closes.
+    QVERIFY(gate.Show([&] { shown << "later"; }));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, gate.Show([] { throw std::runtime_error("x"); }));
+    QVERIFY(!gate.IsOpen());
+    QCOMPARE(shown, (QStringList{"first", "later"}));
+    QCOMPARE(held.size(), 1);
 }
 
 void TestMainForm::transientMessageKeepsFirstDeadline()

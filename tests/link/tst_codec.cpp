@@ -1,4 +1,5 @@
 // The frame codec, as pure logic.
+#include "bytes.h"
 #include "codec.h"
 
 #include <QTest>
@@ -6,21 +7,6 @@
 #include <vector>
 
 namespace {
-
-QByteArray Bytes(const std::uint8_t* p, std::size_t n)
-{
-    return QByteArray(reinterpret_cast<const char*>(p), qsizetype(n));
-}
-
-QByteArray HexBytes(const char* text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-const std::uint8_t* U8(const QByteArray& b)
-{
-    return reinterpret_cast<const std::uint8_t*>(b.constData());
-}
 
 // The parameters of the worked example, in frame order.
 const TParameterValues kExample = {5000, 1000, 200, 100, 300, 150, 300, 150, 10, 2, 1, 900, -100, 2000};
@@ -54,15 +40,15 @@ void TestCodec::commandFrames_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<QByteArray>("frame");
-    QTest::newRow("write request") << int(fcWriteRequest) << HexBytes("AA 02 A8 7C");
-    QTest::newRow("connect") << int(fcConnect) << HexBytes("AC 02 AE 7C");
-    QTest::newRow("disconnect") << int(fcDisconnect) << HexBytes("AD 02 AF 7C");
-    QTest::newRow("start") << int(fcStart) << HexBytes("AE 02 AC 7C");
-    QTest::newRow("stop") << int(fcStop) << HexBytes("AF 02 AD 7C");
-    QTest::newRow("read") << int(fcReadParameters) << HexBytes("CA 02 C8 7C");
-    QTest::newRow("store flash") << int(fcStoreFlash) << HexBytes("CB 02 C9 7C");
-    QTest::newRow("reset") << int(fcResetParameters) << HexBytes("CC 02 CE 7C");
-    QTest::newRow("measure") << int(fcMeasure) << HexBytes("EE 02 EC 7C");
+    QTest::newRow("write request") << int(fcWriteRequest) << Hex("AA 02 A8 7C");
+    QTest::newRow("connect") << int(fcConnect) << Hex("AC 02 AE 7C");
+    QTest::newRow("disconnect") << int(fcDisconnect) << Hex("AD 02 AF 7C");
+    QTest::newRow("start") << int(fcStart) << Hex("AE 02 AC 7C");
+    QTest::newRow("stop") << int(fcStop) << Hex("AF 02 AD 7C");
+    QTest::newRow("read") << int(fcReadParameters) << Hex("CA 02 C8 7C");
+    QTest::newRow("store flash") << int(fcStoreFlash) << Hex("CB 02 C9 7C");
+    QTest::newRow("reset") << int(fcResetParameters) << Hex("CC 02 CE 7C");
+    QTest::newRow("measure") << int(fcMeasure) << Hex("EE 02 EC 7C");
 }
 
 void TestCodec::commandFrames()
@@ -93,12 +79,12 @@ void TestCodec::parameterWords_data()
 {
     QTest::addColumn<int>("value");
     QTest::addColumn<QByteArray>("word");
-    QTest::newRow("70000 cut to 16 bits") << 70000 << HexBytes("11 70");
-    QTest::newRow("-100") << -100 << HexBytes("FF 9C");
-    QTest::newRow("-1") << -1 << HexBytes("FF FF");
-    QTest::newRow("65535") << 65535 << HexBytes("FF FF");
-    QTest::newRow("-32768") << -32768 << HexBytes("80 00");
-    QTest::newRow("40000") << 40000 << HexBytes("9C 40");
+    QTest::newRow("70000 cut to 16 bits") << 70000 << Hex("11 70");
+    QTest::newRow("-100") << -100 << Hex("FF 9C");
+    QTest::newRow("-1") << -1 << Hex("FF FF");
+    QTest::newRow("65535") << 65535 << Hex("FF FF");
+    QTest::newRow("-32768") << -32768 << Hex("80 00");
+    QTest::newRow("40000") << 40000 << Hex("9C 40");
 }
 
 void TestCodec::parameterWords()
@@ -117,7 +103,7 @@ void TestCodec::parameterWords()
 
 void TestCodec::dumpExample()
 {
-    const QByteArray dump = HexBytes(kExampleDump) + char(0x7C);
+    const QByteArray dump = Hex(kExampleDump) + char(0x7C);
     const auto d = DecodeParameterDump(U8(dump));
     QVERIFY(d.has_value());
     QCOMPARE(d->values, kExample);
@@ -129,11 +115,11 @@ void TestCodec::dumpWords_data()
     QTest::addColumn<int>("field");
     QTest::addColumn<QByteArray>("word");
     QTest::addColumn<int>("value");
-    QTest::newRow("PwmDown FF 9C") << int(PwmDownIndex) << HexBytes("FF 9C") << -100;
-    QTest::newRow("PwmDown 80 00") << int(PwmDownIndex) << HexBytes("80 00") << -32768;
-    QTest::newRow("HighLimit FF 9C") << 0 << HexBytes("FF 9C") << 65436;
-    QTest::newRow("HighLimit FF FF") << 0 << HexBytes("FF FF") << 65535;
-    QTest::newRow("CurrLimit 80 00") << 13 << HexBytes("80 00") << 32768;
+    QTest::newRow("PwmDown FF 9C") << int(PwmDownIndex) << Hex("FF 9C") << -100;
+    QTest::newRow("PwmDown 80 00") << int(PwmDownIndex) << Hex("80 00") << -32768;
+    QTest::newRow("HighLimit FF 9C") << 0 << Hex("FF 9C") << 65436;
+    QTest::newRow("HighLimit FF FF") << 0 << Hex("FF FF") << 65535;
+    QTest::newRow("CurrLimit 80 00") << 13 << Hex("80 00") << 32768;
 }
 
 void TestCodec::dumpWords()
@@ -153,14 +139,14 @@ void TestCodec::dumpWords()
 
 void TestCodec::dumpBadCheck()
 {
-    QByteArray dump = HexBytes(kExampleDump);
+    QByteArray dump = Hex(kExampleDump);
     dump[30] = char(dump[30] ^ 0x01);
     QVERIFY(!DecodeParameterDump(U8(dump)).has_value());
 }
 
 void TestCodec::measurementExample()
 {
-    const QByteArray m = HexBytes("EE 12 34 01 00 19 03 E8 00 00 00 00 00 00 3B");
+    const QByteArray m = Hex("EE 12 34 01 00 19 03 E8 00 00 00 00 00 00 3B");
     const auto d = DecodeMeasurement(U8(m));
     QVERIFY(d.has_value());
     QCOMPARE(int(d->distance), 4660);
@@ -173,7 +159,7 @@ void TestCodec::measurementExample()
 
 void TestCodec::measurementBadCheck()
 {
-    QByteArray m = HexBytes("EE 12 34 01 00 19 03 E8 00 00 00 00 00 00 3B");
+    QByteArray m = Hex("EE 12 34 01 00 19 03 E8 00 00 00 00 00 00 3B");
     m[9] = char(0x01); // a byte the console does not show is still covered
     QVERIFY(!DecodeMeasurement(U8(m)).has_value());
 }
@@ -182,11 +168,11 @@ void TestCodec::ackValidity_data()
 {
     QTest::addColumn<QByteArray>("ack");
     QTest::addColumn<bool>("valid");
-    QTest::newRow("AC 02 AE") << HexBytes("AC 02 AE") << true;
-    QTest::newRow("AC 01 AD status failed, check good") << HexBytes("AC 01 AD") << true;
-    QTest::newRow("AA 03 A9 odd status, check good") << HexBytes("AA 03 A9") << true;
-    QTest::newRow("AA 02 A9 bad check") << HexBytes("AA 02 A9") << false;
-    QTest::newRow("AE 01 AF") << HexBytes("AE 01 AF") << true;
+    QTest::newRow("AC 02 AE") << Hex("AC 02 AE") << true;
+    QTest::newRow("AC 01 AD status failed, check good") << Hex("AC 01 AD") << true;
+    QTest::newRow("AA 03 A9 odd status, check good") << Hex("AA 03 A9") << true;
+    QTest::newRow("AA 02 A9 bad check") << Hex("AA 02 A9") << false;
+    QTest::newRow("AE 01 AF") << Hex("AE 01 AF") << true;
 }
 
 void TestCodec::ackValidity()
@@ -203,7 +189,7 @@ void TestCodec::boardSideRoundTrip()
     QCOMPARE(Bytes(dump.data(), 31).toHex(' ').toUpper(), QByteArray(kExampleDump));
     QCOMPARE(dump[31], FrameEnd);
     const TAckFrame ack = MakeAckFrame(fcStoreFlash, ackFailed);
-    QCOMPARE(Bytes(ack.data(), ack.size()), HexBytes("CB 01 CA"));
+    QCOMPARE(Bytes(ack.data(), ack.size()), Hex("CB 01 CA"));
 }
 
 QTEST_APPLESS_MAIN(TestCodec)

@@ -1,6 +1,7 @@
 // The reply framer and the request ledger together, as pure logic: byte
 // streams arriving at given times, with requests open or not, and the
 // replies that must reach their handlers.
+#include "bytes.h"
 #include "codec.h"
 #include "framer.h"
 #include "ledger.h"
@@ -12,27 +13,12 @@
 
 namespace {
 
-QByteArray HexBytes(const char* text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-QByteArray Bytes(const std::vector<std::uint8_t>& v)
-{
-    return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
-}
-
-const std::uint8_t* U8(const QByteArray& b)
-{
-    return reinterpret_cast<const std::uint8_t*>(b.constData());
-}
-
-const QByteArray kAck = HexBytes("AC 02 AE");
-const QByteArray kWriteAck = HexBytes("AA 02 A8");
-const QByteArray kMeas = HexBytes("EE 12 34 01 00 19 03 E8 00 00 00 00 00 00 3B");
-const QByteArray kMeas2 = HexBytes("EE 01 F4 01 00 25 03 E8 00 00 00 00 00 00 D4");
+const QByteArray kAck = Hex("AC 02 AE");
+const QByteArray kWriteAck = Hex("AA 02 A8");
+const QByteArray kMeas = Hex("EE 12 34 01 00 19 03 E8 00 00 00 00 00 00 3B");
+const QByteArray kMeas2 = Hex("EE 01 F4 01 00 25 03 E8 00 00 00 00 00 00 D4");
 const QByteArray kDump =
-    HexBytes("CA 13 88 03 E8 00 C8 00 64 01 2C 00 96 01 2C 00 96 00 0A 00 02 00 01 03 84 FF 9C 07 D0 03 2F");
+    Hex("CA 13 88 03 E8 00 C8 00 64 01 2C 00 96 01 2C 00 96 00 0A 00 02 00 01 03 84 FF 9C 07 D0 03 2F");
 
 // One step on the line: at `ms`, the console asks for a reply of `ask`
 // (when non-zero), or `bytes` arrive.
@@ -139,16 +125,16 @@ void TestFraming::routing_data()
     QTest::newRow("stray byte equal to the reply's code")
         << TSteps{Ask(0, fcMeasure), Rx(5, char(0xEE) + kMeas)} << L{kMeas};
     QTest::newRow("three stray bytes")
-        << TSteps{Ask(0, fcMeasure), Rx(5, HexBytes("13 FF 7C") + kMeas)} << L{kMeas};
+        << TSteps{Ask(0, fcMeasure), Rx(5, Hex("13 FF 7C") + kMeas)} << L{kMeas};
     QTest::newRow("stray bytes on the quiet line before a reply")
-        << TSteps{Ask(0, fcMeasure), Rx(5, HexBytes("AD 05 A8 00 00 00")), Rx(50, kMeas)} << L{kMeas};
+        << TSteps{Ask(0, fcMeasure), Rx(5, Hex("AD 05 A8 00 00 00")), Rx(50, kMeas)} << L{kMeas};
     QTest::newRow("four stray bytes glued to a reply are noise")
-        << TSteps{Ask(0, fcMeasure), Rx(5, HexBytes("01 02 03 04") + kMeas)} << L{};
+        << TSteps{Ask(0, fcMeasure), Rx(5, Hex("01 02 03 04") + kMeas)} << L{};
     QTest::newRow("a reply inside noise is not looked for")
-        << TSteps{Ask(0, fcDisconnect), Rx(5, HexBytes("AC 05 AD 77 12 AD 02 AF"))} << L{};
-    QTest::newRow("bad check") << TSteps{Ask(0, fcConnect), Rx(5, HexBytes("AC 02 AF"))} << L{};
+        << TSteps{Ask(0, fcDisconnect), Rx(5, Hex("AC 05 AD 77 12 AD 02 AF"))} << L{};
+    QTest::newRow("bad check") << TSteps{Ask(0, fcConnect), Rx(5, Hex("AC 02 AF"))} << L{};
     QTest::newRow("short tail after a reply is ignored")
-        << TSteps{Ask(0, fcConnect), Rx(5, kAck + HexBytes("0D 0A"))} << L{kAck};
+        << TSteps{Ask(0, fcConnect), Rx(5, kAck + Hex("0D 0A"))} << L{kAck};
     QTest::newRow("long tail after a reply is noise")
         << TSteps{Ask(0, fcConnect), Rx(5, kAck + QByteArray(12, char(0x55)))} << L{};
 
@@ -159,7 +145,7 @@ void TestFraming::routing_data()
         << TSteps{Ask(0, fcReadParameters), Rx(5, kDump.left(3)), Rx(35, kDump.mid(3, 10)), Rx(60, kDump.mid(13))}
         << L{kDump};
     QTest::newRow("stray byte, then a reply split")
-        << TSteps{Ask(0, fcMeasure), Rx(5, HexBytes("CA") + kMeas.left(4)), Rx(30, kMeas.mid(4))} << L{kMeas};
+        << TSteps{Ask(0, fcMeasure), Rx(5, Hex("CA") + kMeas.left(4)), Rx(30, kMeas.mid(4))} << L{kMeas};
     QTest::newRow("byte by byte")
         << TSteps{Ask(0, fcMeasure), Rx(5, kMeas.left(1)), Rx(6, kMeas.mid(1, 5)), Rx(7, kMeas.mid(6, 8)),
                   Rx(8, kMeas.mid(14))}
@@ -187,8 +173,8 @@ void TestFraming::staleHalfDoesNotSwallowNextReply()
     // Half an acknowledgement, then silence: it is dropped once stale, and
     // the next reply stands on its own.
     TLine line;
-    line.Play({Ask(0, fcConnect), Ask(0, fcDisconnect), Rx(5, HexBytes("AC 02")), Rx(300, HexBytes("AD 02 AF"))});
-    QCOMPARE(line.routed, QList<QByteArray>{HexBytes("AD 02 AF")});
+    line.Play({Ask(0, fcConnect), Ask(0, fcDisconnect), Rx(5, Hex("AC 02")), Rx(300, Hex("AD 02 AF"))});
+    QCOMPARE(line.routed, QList<QByteArray>{Hex("AD 02 AF")});
     QCOMPARE(line.framer.Pending(), std::size_t(0));
     QVERIFY(line.framer.Stats().noiseBytes >= 2);
 }
@@ -269,18 +255,18 @@ void TestFraming::replyCodeOfSentFrames_data()
 {
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<int>("reply");
-    QTest::newRow("write request") << HexBytes("AA 02 A8 7C") << int(fcWriteRequest);
-    QTest::newRow("connect") << HexBytes("AC 02 AE 7C") << int(fcConnect);
-    QTest::newRow("disconnect") << HexBytes("AD 02 AF 7C") << int(fcDisconnect);
-    QTest::newRow("start") << HexBytes("AE 02 AC 7C") << int(fcStart);
-    QTest::newRow("stop is never answered") << HexBytes("AF 02 AD 7C") << 0;
-    QTest::newRow("read") << HexBytes("CA 02 C8 7C") << int(fcReadParameters);
-    QTest::newRow("store") << HexBytes("CB 02 C9 7C") << int(fcStoreFlash);
-    QTest::newRow("reset") << HexBytes("CC 02 CE 7C") << int(fcResetParameters);
-    QTest::newRow("poll") << HexBytes("EE 02 EC 7C") << int(fcMeasure);
-    QTest::newRow("parameter frame") << HexBytes("AB") + QByteArray(31, 0) << int(fcParameters);
-    QTest::newRow("bad check") << HexBytes("AC 02 AF 7C") << 0;
-    QTest::newRow("unknown code") << HexBytes("55 02 57 7C") << 0;
+    QTest::newRow("write request") << Hex("AA 02 A8 7C") << int(fcWriteRequest);
+    QTest::newRow("connect") << Hex("AC 02 AE 7C") << int(fcConnect);
+    QTest::newRow("disconnect") << Hex("AD 02 AF 7C") << int(fcDisconnect);
+    QTest::newRow("start") << Hex("AE 02 AC 7C") << int(fcStart);
+    QTest::newRow("stop is never answered") << Hex("AF 02 AD 7C") << 0;
+    QTest::newRow("read") << Hex("CA 02 C8 7C") << int(fcReadParameters);
+    QTest::newRow("store") << Hex("CB 02 C9 7C") << int(fcStoreFlash);
+    QTest::newRow("reset") << Hex("CC 02 CE 7C") << int(fcResetParameters);
+    QTest::newRow("poll") << Hex("EE 02 EC 7C") << int(fcMeasure);
+    QTest::newRow("parameter frame") << Hex("AB") + QByteArray(31, 0) << int(fcParameters);
+    QTest::newRow("bad check") << Hex("AC 02 AF 7C") << 0;
+    QTest::newRow("unknown code") << Hex("55 02 57 7C") << 0;
 }
 
 void TestFraming::replyCodeOfSentFrames()

@@ -2,12 +2,9 @@
 // with the test playing the board.
 #include "codec.h"
 #include "comport.h"
-#include "comsetupdialog.h"
 #include "dispatcher.h"
 #include "ptyboard.h"
-#include "recordingprompt.h"
 
-#include <QComboBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -40,11 +37,7 @@ private slots:
     void dispatcherLeavesUnreachedBytes();
     void handlerFailureIsReported();
     void dispatcherRefusesWhatWasNotAsked();
-    void boxGateHoldsBackBoxesWhileOneIsOpen();
     void hangupIsOneLossAndIdle();
-    void setupDialogAppliesChoices();
-    void setupDialogCancelChangesNothing();
-    void setupDialogReopensOnPortChange();
 };
 
 void TestSerial::openFailures_data()
@@ -203,31 +196,6 @@ void TestSerial::dispatcherRefusesWhatWasNotAsked()
     QCOMPARE(f.dispatcher.Ledger().Counts(fcConnect).refused, 1u);
 }
 
-void TestSerial::boxGateHoldsBackBoxesWhileOneIsOpen()
-{
-    // While a box is open its event loop runs, and more of the same kind may
-    // be asked for from inside it: they are counted, not stacked.
-    TBoxGate gate;
-    QSignalSpy held(&gate, &TBoxGate::Suppressed);
-    QStringList shown;
-    const bool first = gate.Show([&] {
-        shown << "first";
-        QVERIFY(gate.IsOpen());
-        QVERIFY(!gate.Show([&] { shown << "second"; }));
-        QVERIFY(!gate.Show([&] { shown << "third"; }));
-    });
-    QVERIFY(first);
-    QCOMPARE(shown, QStringList{"first"});
-    QCOMPARE(held.size(), 1);
-    QCOMPARE(held[0][0].toInt(), 2);
-    // Closed: the next box is shown, and a box that throws still closes.
-    QVERIFY(gate.Show([&] { shown << "later"; }));
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, gate.Show([] { throw std::runtime_error("x"); }));
-    QVERIFY(!gate.IsOpen());
-    QCOMPARE(shown, (QStringList{"first", "later"}));
-    QCOMPARE(held.size(), 1);
-}
-
 void TestSerial::hangupIsOneLossAndIdle()
 {
     Fixture f;
@@ -239,68 +207,6 @@ void TestSerial::hangupIsOneLossAndIdle()
     QTest::qWait(500);
     QCOMPARE(lost.size(), 1);
     QVERIFY2(CpuSeconds() - before < 0.2, "a lost port must leave the process idle");
-}
-
-void TestSerial::setupDialogAppliesChoices()
-{
-    TPromptGuard prompt;
-    TComPort port;
-    QStringList seen;
-    prompt->onExec = [&seen](QDialog& d) {
-        auto& dialog = static_cast<TComSetupDialog&>(d);
-        seen << dialog.windowTitle() << dialog.BaudList()->currentText() << dialog.FlowList()->currentText()
-             << QString::number(dialog.BaudList()->count()) << dialog.ParityList()->currentText();
-        dialog.PortList()->setEditText(QStringLiteral("/dev/pts/typed"));
-        dialog.BaudList()->setCurrentText(QStringLiteral("115200"));
-        dialog.DataBitsList()->setCurrentText(QStringLiteral("7"));
-        dialog.StopBitsList()->setCurrentText(QStringLiteral("1.5"));
-        dialog.ParityList()->setCurrentText(QStringLiteral("Even"));
-        dialog.FlowList()->setCurrentText(QStringLiteral("Hardware"));
-        return int(QDialog::Accepted);
-    };
-    QVERIFY(port.ShowSetupDialog());
-    QCOMPARE(seen, (QStringList{"Setup", "9600", "None", "16", "None"}));
-    const TComPortSettings s = port.Settings();
-    QCOMPARE(s.port, QStringLiteral("/dev/pts/typed"));
-    QCOMPARE(s.baudRate, br115200);
-    QCOMPARE(s.dataBits, dbSeven);
-    QCOMPARE(s.stopBits, sbOne5StopBits);
-    QCOMPARE(s.parity, prEven);
-    QCOMPARE(s.FlowChoice(), fwHardware);
-}
-
-void TestSerial::setupDialogCancelChangesNothing()
-{
-    TPromptGuard prompt;
-    TComPort port;
-    const TComPortSettings before = port.Settings();
-    prompt->onExec = [](QDialog& d) {
-        static_cast<TComSetupDialog&>(d).BaudList()->setCurrentText(QStringLiteral("300"));
-        return int(QDialog::Rejected);
-    };
-    QVERIFY(!port.ShowSetupDialog());
-    QVERIFY(port.Settings() == before);
-}
-
-void TestSerial::setupDialogReopensOnPortChange()
-{
-    TPromptGuard prompt;
-    TPtyBoard first, second;
-    TComPort port;
-    TComPortSettings s;
-    s.port = first.Path();
-    port.SetSettings(s);
-    port.Open();
-    const QString next = second.Path();
-    prompt->onExec = [next](QDialog& d) {
-        static_cast<TComSetupDialog&>(d).PortList()->setEditText(next);
-        return int(QDialog::Accepted);
-    };
-    QVERIFY(port.ShowSetupDialog());
-    QVERIFY(port.Connected());
-    port.Write("\x01", 1);
-    QVERIFY(second.WaitFor(QByteArray("\x01", 1)));
-    QVERIFY(!first.Received().contains('\x01'));
 }
 
 QTEST_MAIN(TestSerial)

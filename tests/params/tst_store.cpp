@@ -4,6 +4,7 @@
 #include "advspinedit.h"
 #include "comport.h"
 #include "radiogroup.h"
+#include "promptwiring.h"
 #include "recordingprompt.h"
 #include "registry.h"
 #include "setpanel.h"
@@ -21,7 +22,7 @@ namespace {
 struct TStart {
     TSetPanel panel;
     TComPort port;
-    TStart() { LoadParameters(panel, port); }
+    TStart() { LoadParametersShowingProblems(panel, port); }
     QStringList Texts() const
     {
         QStringList out;
@@ -66,6 +67,7 @@ private:
 
     std::unique_ptr<TTempHive> hive_;
     std::unique_ptr<TPromptGuard> prompt_;
+    TKeyFailuresToPrompt keyFailures_;
 };
 
 void TestStore::init()
@@ -116,7 +118,7 @@ void TestStore::restartShowsTheLastWrite()
                                  "150", "10", "2", "1", "900", "40000", "2000"};
     {
         TStart start;
-        TParameterTransfer transfer(start.panel, start.port, [](const QString&) {});
+        TParameterTransfer transfer(start.panel, start.port, PromptReports([](const QString&) {}));
         for (std::size_t i = 0; i < pfCount; ++i)
             start.panel.Field(TParamField(i)).SetText(written[qsizetype(i)]);
         start.panel.Mode().SetItemIndex(0);
@@ -271,7 +273,7 @@ void TestStore::keyFailureDuringAWriteIsReportedOnce()
 {
     TSetPanel panel;
     TComPort port;
-    TParameterTransfer transfer(panel, port, [](const QString&) {});
+    TParameterTransfer transfer(panel, port, PromptReports([](const QString&) {}));
     for (std::size_t i = 0; i < pfCount; ++i)
         panel.Field(TParamField(i)).SetText("1");
     panel.Mode().SetItemIndex(1);

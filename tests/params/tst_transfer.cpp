@@ -3,8 +3,10 @@
 // The port stays closed here: a write to it would throw, so a handler that
 // returns quietly has sent nothing.
 #include "advspinedit.h"
+#include "bytes.h"
 #include "comport.h"
 #include "radiogroup.h"
+#include "promptwiring.h"
 #include "recordingprompt.h"
 #include "setpanel.h"
 #include "settingsstore.h"
@@ -30,16 +32,6 @@ void Fill(TSetPanel& panel, const QStringList& texts, int mode)
     for (std::size_t i = 0; i < pfCount; ++i)
         panel.Field(TParamField(i)).SetText(texts[qsizetype(i)]);
     panel.Mode().SetItemIndex(mode);
-}
-
-QByteArray Bytes(const TParameterFrame& f)
-{
-    return QByteArray(reinterpret_cast<const char*>(f.data()), qsizetype(f.size()));
-}
-
-QByteArray HexBytes(const char* text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
 }
 
 // Every parameter value in the store, in the store's order.
@@ -80,6 +72,7 @@ private:
 
     std::unique_ptr<TTempHive> hive_;
     std::unique_ptr<TPromptGuard> prompt_;
+    TKeyFailuresToPrompt keyFailures_;
     std::unique_ptr<TSetPanel> panel_;
     std::unique_ptr<TComPort> port_;
     std::unique_ptr<TParameterTransfer> transfer_;
@@ -94,7 +87,7 @@ void TestTransfer::init()
     panel_ = std::make_unique<TSetPanel>();
     port_ = std::make_unique<TComPort>();
     messages_.clear();
-    transfer_ = std::make_unique<TParameterTransfer>(*panel_, *port_, [this](const QString& t) { messages_ << t; });
+    transfer_ = std::make_unique<TParameterTransfer>(*panel_, *port_, PromptReports([this](const QString& t) { messages_ << t; }));
 }
 
 void TestTransfer::cleanup()
@@ -115,28 +108,28 @@ void TestTransfer::frameFromTexts_data()
     QTest::addColumn<QString>("pwmDownStored");
 
     QTest::newRow("all zero, Oscillation")
-        << Zeros() << 2 << 0 << HexBytes("AB 00000000000000000000000000000000000000000000000000000000 03 A8 7C") << "0";
+        << Zeros() << 2 << 0 << Hex("AB 00000000000000000000000000000000000000000000000000000000 03 A8 7C") << "0";
     QStringList t = Zeros();
     t[pfTidle] = "70000";
-    QTest::newRow("T idle 70000 is cut to 16 bits") << t << 2 << 5 << HexBytes("11 70") << "0";
+    QTest::newRow("T idle 70000 is cut to 16 bits") << t << 2 << 5 << Hex("11 70") << "0";
     t = Zeros();
     t[pfPwmDown] = "40000";
-    QTest::newRow("PWM down 40000") << t << 2 << 25 << HexBytes("9C 40") << "-25536";
+    QTest::newRow("PWM down 40000") << t << 2 << 25 << Hex("9C 40") << "-25536";
     t = Zeros();
     t[pfPwmDown] = "-100";
-    QTest::newRow("PWM down -100") << t << 2 << 25 << HexBytes("FF 9C") << "-100";
+    QTest::newRow("PWM down -100") << t << 2 << 25 << Hex("FF 9C") << "-100";
     t = Zeros();
     t[pfHighLimit] = "-1";
-    QTest::newRow("a negative limit goes out as two's complement") << t << 2 << 1 << HexBytes("FF FF") << "0";
+    QTest::newRow("a negative limit goes out as two's complement") << t << 2 << 1 << Hex("FF FF") << "0";
     t = Zeros();
     t[pfPidP] = "$1F";
     t[pfPidI] = "  0x10";
-    QTest::newRow("hexadecimal texts") << t << 2 << 17 << HexBytes("00 1F 00 10") << "0";
-    QTest::newRow("Single sends mode byte 1") << Zeros() << 0 << 29 << HexBytes("01") << "0";
-    QTest::newRow("Repeat sends mode byte 2") << Zeros() << 1 << 29 << HexBytes("02") << "0";
+    QTest::newRow("hexadecimal texts") << t << 2 << 17 << Hex("00 1F 00 10") << "0";
+    QTest::newRow("Single sends mode byte 1") << Zeros() << 0 << 29 << Hex("01") << "0";
+    QTest::newRow("Repeat sends mode byte 2") << Zeros() << 1 << 29 << Hex("02") << "0";
     QTest::newRow("the worked example")
         << WorkedTexts << 2 << 0
-        << HexBytes("AB 13 88 03 E8 00 C8 00 64 01 2C 00 96 01 2C 00 96 00 0A 00 02 00 01 03 84 FF 9C 07 D0 03 4E 7C")
+        << Hex("AB 13 88 03 E8 00 C8 00 64 01 2C 00 96 01 2C 00 96 00 0A 00 02 00 01 03 84 FF 9C 07 D0 03 4E 7C")
         << "-100";
 }
 
@@ -185,7 +178,7 @@ void TestTransfer::frameBufferIsReused()
     transfer_->SaveAndBuildParameterFrame();
     QCOMPARE(transfer_->Frame().data(), buffer);
     QCOMPARE(Bytes(transfer_->Frame()).toHex(' '),
-             HexBytes("AB 00000000000000000000000000000000000000000000000000000000 01 AA 7C").toHex(' '));
+             Hex("AB 00000000000000000000000000000000000000000000000000000000 01 AA 7C").toHex(' '));
 }
 
 void TestTransfer::dumpToPanel_data()
@@ -246,7 +239,7 @@ void TestTransfer::dumpMode()
 
 void TestTransfer::badDumpChangesNothing()
 {
-    QByteArray dump = HexBytes("CA 13 88 03 E8 00 C8 00 64 01 2C 00 96 01 2C 00 96 00 0A 00 02 00 01 03 84 FF 9C 07 D0 03 2F 7C");
+    QByteArray dump = Hex("CA 13 88 03 E8 00 C8 00 64 01 2C 00 96 01 2C 00 96 00 0A 00 02 00 01 03 84 FF 9C 07 D0 03 2F 7C");
     Fill(*panel_, Zeros(), 0);
     transfer_->HandleParameterDump(reinterpret_cast<const std::uint8_t*>(dump.constData()));
     for (std::size_t i = 0; i < pfCount; ++i)

@@ -6,6 +6,7 @@
 #include "dispatcher.h"
 #include "ptyboard.h"
 #include "radiogroup.h"
+#include "promptwiring.h"
 #include "recordingprompt.h"
 #include "setpanel.h"
 #include "temphive.h"
@@ -56,6 +57,7 @@ private:
 
     std::unique_ptr<TTempHive> hive_;
     std::unique_ptr<TPromptGuard> prompt_;
+    TKeyFailuresToPrompt keyFailures_;
     std::unique_ptr<TPtyBoard> board_;
     std::unique_ptr<TComPort> port_;
     std::unique_ptr<TSetPanel> panel_;
@@ -82,7 +84,7 @@ void TestTransferPty::init()
     panel_ = std::make_unique<TSetPanel>();
     messages_.clear();
     failures_.clear();
-    transfer_ = std::make_unique<TParameterTransfer>(*panel_, *port_, [this](const QString& t) { messages_ << t; });
+    transfer_ = std::make_unique<TParameterTransfer>(*panel_, *port_, PromptReports([this](const QString& t) { messages_ << t; }));
     rx_.fill(0);
     dispatcher_ = std::make_unique<TReplyDispatcher>(*port_, rx_);
     TParameterTransfer& t = *transfer_;

@@ -95,8 +95,3 @@ void TPtyBoard::Hangup()
         ::close(slave_);
     master_ = slave_ = -1;
 }
-
-QByteArray Hex(const char* text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}

@@ -3,6 +3,8 @@
 // in Received() while the Qt event loop runs.
 #pragma once
 
+#include "bytes.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -42,6 +44,3 @@ private:
     QByteArray received_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
-
-// Bytes from a hex text such as "AC 02 AE".
-QByteArray Hex(const char* text);

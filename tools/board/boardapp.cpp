@@ -1,6 +1,7 @@
 #include "boardapp.h"
 
 #include "linerate.h"
+#include "signalpipe.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,34 +21,6 @@
 #include <utility>
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void OnPosixSignal(int sig)
-{
-    const int saved = errno;
-    const unsigned char b = static_cast<unsigned char>(sig);
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &b, 1);
-    errno = saved;
-}
-
-bool InstallSignalPipe(QString& error)
-{
-    if (signalPipe[0] >= 0)
-        return true;
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        error = QStringLiteral("cannot create the signal pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    struct sigaction sa {};
-    sa.sa_handler = OnPosixSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(sig, &sa, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-    return true;
-}
 
 QString PhaseName(std::uint8_t phase)
 {
@@ -140,8 +113,12 @@ void TBoardApp::Log(const QString& text) const
 
 bool TBoardApp::Start(QString& error)
 {
-    if (!InstallSignalPipe(error))
+    const int signalFd = TerminationSignalFd();
+    if (signalFd < 0) {
+        error = QStringLiteral("cannot create the signal pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
     if (!options_.sentLog.isEmpty()) {
         sentLog_.setFileName(options_.sentLog);
         // Unbuffered: every line is with the system as soon as it is written,
@@ -151,7 +128,7 @@ bool TBoardApp::Start(QString& error)
             return false;
         }
     }
-    signalNotifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    signalNotifier_ = std::make_unique<QSocketNotifier>(signalFd, QSocketNotifier::Read);
     connect(signalNotifier_.get(), &QSocketNotifier::activated, this, [this] { Guarded([this] { OnSignal(); }); });
 
     char name[256] = {};
@@ -483,9 +460,7 @@ void TBoardApp::WriteNoise()
 
 void TBoardApp::OnSignal()
 {
-    unsigned char sig = 0;
-    while (::read(signalPipe[0], &sig, 1) == 1)
-        Log(QStringLiteral("signal %1: stopping").arg(int(sig)));
+    Log(QStringLiteral("signal %1: stopping").arg(TakeTerminationSignals()));
     Shutdown(0);
 }
 

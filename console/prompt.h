@@ -3,6 +3,8 @@
 // dialogs; tests install a recording prompt so nothing blocks on a dialog.
 #pragma once
 
+#include "comport.h" // EAbort
+
 #include <QFileDialog>
 #include <QObject>
 #include <QString>
@@ -54,13 +56,6 @@ std::unique_ptr<TPrompt> SetPrompt(std::unique_ptr<TPrompt> prompt);
 // character is above that of "." (so "Done!" gets one, "Done." and "x ." don't).
 QString ErrorBoxText(const QString& text);
 
-// A failure that has been reported to the operator already (a lost port,
-// say): it ends the handler it passes through without another box.
-class EAbort : public std::exception {
-public:
-    const char* what() const noexcept override { return "Operation aborted"; }
-};
-
 // Keeps modal boxes of one kind from stacking up. A box put up through the
 // gate while another of the gate's boxes is still open is not shown on top
 // of it but counted; when the open box closes, Suppressed() tells how many
@@ -108,6 +103,10 @@ private:
     bool open_ = false;
     int held_ = 0;
 };
+
+// One standard error box with every problem once (ErrorBoxText applied to
+// each), or none when there is no problem.
+void ShowProblems(QWidget* parent, const QStringList& problems);
 
 // The text of an exception as the operator should read it.
 QString ExceptionText(const std::exception& e);

@@ -6,6 +6,8 @@
 #include <QDialog>
 
 class QComboBox;
+class QWidget;
+class TComPort;
 
 struct TPortChoice {
     QString name;  // what the port is opened by (a device path)
@@ -42,3 +44,8 @@ private:
     QComboBox* parity_;
     QComboBox* flow_;
 };
+
+// The modal setup dialog for `port`, through the prompt seam. OK applies the
+// six choices to the port together (a changed port name reopens an open
+// port); Cancel changes nothing. True when the operator chose OK.
+bool ShowSetupDialog(TComPort& port, QWidget* parent = nullptr);

@@ -101,6 +101,18 @@ QString ErrorBoxText(const QString& text)
     return text;
 }
 
+void ShowProblems(QWidget* parent, const QStringList& problems)
+{
+    QStringList shown;
+    for (const QString& problem : problems) {
+        const QString text = ErrorBoxText(problem);
+        if (!shown.contains(text))
+            shown << text;
+    }
+    if (!shown.isEmpty())
+        Prompt().Error(parent, shown.join(QLatin1Char('\n')));
+}
+
 QString ExceptionText(const std::exception& e)
 {
     return QString::fromUtf8(e.what());

@@ -1,5 +1,8 @@
 #include "comsetupdialog.h"
 
+#include "comport.h"
+#include "prompt.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -114,4 +117,13 @@ TComPortSettings TComSetupDialog::Chosen() const
     s.parity = TParity(parity_->currentIndex());
     s.SetFlowChoice(TFlowControlChoice(flow_->currentIndex()));
     return s;
+}
+
+bool ShowSetupDialog(TComPort& port, QWidget* parent)
+{
+    TComSetupDialog dialog(port.Settings(), parent);
+    if (Prompt().Exec(dialog) != QDialog::Accepted)
+        return false;
+    port.SetSettings(dialog.Chosen());
+    return true;
 }
