@@ -279,10 +279,7 @@ void TMainForm::closeEvent(QCloseEvent* e)
 void TMainForm::ConnectClick()
 {
     try {
-        const bool wasOpen = ComPort1.Connected();
         ComPort1.Open();
-        if (!wasOpen)
-            dispatcher_->Reset();
         // The click sends what the indicator says: a connect while it shows
         // "DisConnected", a disconnect while it shows "Connected".
         const std::uint8_t code = IndicatorConnected() ? fcDisconnect : fcConnect;
@@ -298,11 +295,7 @@ void TMainForm::ConnectClick()
 
 void TMainForm::SetupClick()
 {
-    const bool wasOpen = ComPort1.Connected();
-    const QString before = ComPort1.Settings().port;
     ShowSetupDialog(ComPort1, this);
-    if (wasOpen && ComPort1.Settings().port != before)
-        dispatcher_->Reset();
 }
 
 bool TMainForm::IndicatorConnected() const
@@ -347,7 +340,6 @@ void TMainForm::PortLost()
 {
     // The device went away under the open port: the port is closed already.
     // Show the Disconnected state and let the next Connect open it afresh.
-    dispatcher_->Reset();
     EnterDisconnected();
     LinkMessage(QLatin1String(kComportNotConnected));
 }

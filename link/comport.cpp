@@ -1,14 +1,11 @@
 #include "comport.h"
 
 
+#include "devicegone.h"
+
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSerialPort>
-
-#include <cerrno>
-#include <cstring>
-#include <poll.h>
-#include <unistd.h>
 
 namespace {
 
@@ -42,17 +39,6 @@ QSerialPort::FlowControl ToQt(const TFlowSettings& f)
     return QSerialPort::NoFlowControl;
 }
 
-// The device has gone when the descriptor reports a hang-up or an error;
-// a transient read error (EAGAIN, EINTR) leaves it readable or idle.
-bool DeviceGone(int fd)
-{
-    if (fd < 0)
-        return true;
-    pollfd p{fd, POLLIN, 0};
-    const int r = ::poll(&p, 1, 0);
-    return r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
-}
-
 } // namespace
 
 TComPort::TComPort(QObject* parent)
@@ -81,7 +67,7 @@ void TComPort::Open()
         throw EComPortError(QStringLiteral("Unable to open %1: %2").arg(settings_.port, port->errorString()));
     port_ = std::move(port);
     connect(port_.get(), &QSerialPort::readyRead, this, &TComPort::HandleReadyRead);
-    connect(port_.get(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) { HandleError(e); });
+    connect(port_.get(), &QSerialPort::errorOccurred, this, &TComPort::HandleError);
     try {
         ApplySettings();
     } catch (...) {
@@ -91,6 +77,7 @@ void TComPort::Open()
     // Whatever sat in the port before it was ours is not an answer to us.
     port_->clear(QSerialPort::Input);
     port_->readAll();
+    emit Opened();
 }
 
 void TComPort::Close()
@@ -101,6 +88,7 @@ void TComPort::Close()
     port_->close();
     port_.reset();
     lost_ = false;
+    emit Closed();
 }
 
 void TComPort::ApplySettings()
@@ -138,34 +126,34 @@ void TComPort::Write(const void* buffer, int count)
         throw EAbort();
     if (!Connected())
         throw EComPortError(QStringLiteral("Serial port is not open"));
-    const int fd = int(port_->handle());
-    QDeadlineTimer deadline(qint64(WriteTimeoutPerByteMs) * count + WriteTimeoutConstantMs);
-    const char* p = static_cast<const char*>(buffer);
-    int done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(fd, p + done, size_t(count - done));
-        if (n > 0) {
-            done += int(n);
-            continue;
+    // A write that meets the pulled cable before the port's own error
+    // notification does is the same loss, and gets the same one report.
+    const auto lostOrThrow = [this](const QString& reason) {
+        if (lost_ || DeviceGone(port_->handle())) {
+            ReportLoss(reason);
+            throw EAbort();
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-            // A write can meet the pulled cable before the port's own error
-            // notification does; it is the same loss and gets the same report.
-            if (DeviceGone(fd)) {
-                ReportLoss(reason);
-                throw EAbort();
-            }
-            throw EComPortError(QStringLiteral("Write error on %1: %2").arg(settings_.port, reason));
-        }
-        const qint64 left = deadline.remainingTime();
-        if (left <= 0)
-            throw EComPortError(QStringLiteral("Write timeout on %1").arg(settings_.port));
-        pollfd pfd{fd, POLLOUT, 0};
-        ::poll(&pfd, 1, int(left));
+    };
+    if (port_->write(static_cast<const char*>(buffer), count) != count) {
+        lostOrThrow(port_->errorString());
+        throw EComPortError(QStringLiteral("Write error on %1: %2").arg(settings_.port, port_->errorString()));
     }
+    QDeadlineTimer deadline(qint64(WriteTimeoutPerByteMs) * count + WriteTimeoutConstantMs);
+    while (port_ && port_->bytesToWrite() > 0) {
+        if (port_->waitForBytesWritten(int(std::max<qint64>(0, deadline.remainingTime()))))
+            continue;
+        if (!port_)
+            throw EAbort();
+        lostOrThrow(port_->errorString());
+        // Whatever did not go out in time does not go out later as a torn
+        // frame in front of the next one.
+        port_->clear(QSerialPort::Output);
+        if (deadline.hasExpired())
+            throw EComPortError(QStringLiteral("Write timeout on %1").arg(settings_.port));
+        throw EComPortError(QStringLiteral("Write error on %1: %2").arg(settings_.port, port_->errorString()));
+    }
+    if (lost_)
+        throw EAbort();
     emit OnWritten(QByteArray(static_cast<const char*>(buffer), count));
 }
 
@@ -176,7 +164,7 @@ int TComPort::Read(void* buffer, int count)
     if (!Connected())
         throw EComPortError(QStringLiteral("Serial port is not open"));
     const qint64 n = port_->read(static_cast<char*>(buffer), count);
-    if (n < 0 && DeviceGone(int(port_->handle()))) {
+    if (n < 0 && DeviceGone(port_->handle())) {
         ReportLoss(port_->errorString());
         throw EAbort();
     }
@@ -198,7 +186,7 @@ void TComPort::HandleReadyRead()
         emit OnRxChar(waiting);
 }
 
-void TComPort::HandleError(int error)
+void TComPort::HandleError(QSerialPort::SerialPortError error)
 {
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError
         && error != QSerialPort::WriteError)
@@ -212,7 +200,7 @@ void TComPort::HandleError(int error)
         errorCount_ = 0;
     }
     ++errorCount_;
-    if (!DeviceGone(int(port_->handle())) && errorCount_ < 100) {
+    if (!DeviceGone(port_->handle()) && errorCount_ < 100) {
         port_->clearError();
         return;
     }

@@ -11,21 +11,22 @@
 //  - OnRxChar is raised when characters have arrived and at least one byte
 //    is waiting. OnWritten is raised with the bytes of every Write() that
 //    handed them all over.
-//  - When the open port fails underneath (adapter pulled, pseudo-terminal
-//    hung up) the port is closed and OnPortLost is raised once. A Write or
-//    Read that runs into the loss throws EAbort: the loss is the one report.
+//  - Opened and Closed announce the port's state; when the open port fails
+//    underneath (adapter pulled, pseudo-terminal hung up) the port is closed
+//    and OnPortLost is raised once. A Write or Read that runs into the loss
+//    throws EAbort: the loss is the one report.
 #pragma once
 
 #include "comportsettings.h"
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSerialPort>
 #include <QString>
 
 #include <memory>
 #include <stdexcept>
 
-class QSerialPort;
 
 class EComPortError : public std::runtime_error {
 public:
@@ -75,13 +76,18 @@ public:
 
 signals:
     void OnRxChar(int count);
+    // The port was opened, or closed by the program (a port-name change, the
+    // end of the run).
+    void Opened();
+    void Closed();
+    // The open port failed underneath; it is closed already.
     void OnPortLost(const QString& reason);
     // A Write() handed all its bytes over.
     void OnWritten(const QByteArray& bytes);
 
 private:
     void ApplySettings();
-    void HandleError(int error);
+    void HandleError(QSerialPort::SerialPortError error);
     // Stops using the port and, from the event loop, closes it and raises
     // OnPortLost; once per opened port.
     void ReportLoss(const QString& reason);

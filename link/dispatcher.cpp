@@ -19,6 +19,10 @@ TReplyDispatcher::TReplyDispatcher(TComPort& port, TRxBuffer& rx, QObject* paren
     connect(&wakeTimer_, &QTimer::timeout, this, &TReplyDispatcher::Route);
     connect(&port_, &TComPort::OnRxChar, this, &TReplyDispatcher::ComPort1RxChar);
     connect(&port_, &TComPort::OnWritten, this, &TReplyDispatcher::Written);
+    // Bytes and requests of an earlier opening mean nothing to a new one.
+    connect(&port_, &TComPort::Opened, this, &TReplyDispatcher::Reset);
+    connect(&port_, &TComPort::Closed, this, &TReplyDispatcher::Reset);
+    connect(&port_, &TComPort::OnPortLost, this, &TReplyDispatcher::Reset);
     clock_.start();
     FollowLineRate();
 }

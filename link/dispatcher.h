@@ -52,8 +52,8 @@ public:
     void ComPort1RxChar(int count);
     // Timer1 elapsed.
     void Timer1Timer();
-    // Forgets bytes kept from earlier reads and every open request (the
-    // port was opened or lost).
+    // Forgets bytes kept from earlier reads and every open request; done
+    // by itself whenever the port opens, closes or is lost.
     void Reset();
 
     const TReplyFramer::TStats& FramerStats() const { return framer_.Stats(); }
