@@ -30,8 +30,7 @@ void TReplyFramer::SetLineRate(int baud)
 
 void TReplyFramer::Clear()
 {
-    burst_.clear();
-    times_.clear();
+    burst_.Clear();
     ready_.clear();
     waiting_ = false;
     discarding_ = false;
@@ -41,23 +40,22 @@ void TReplyFramer::Feed(const std::uint8_t* data, std::size_t n, std::int64_t no
 {
     if (n == 0)
         return;
-    const bool quietBefore = nowMs - lastByteMs_ >= gapMs_;
+    const bool quietBefore = burst_.QuietFor(nowMs, gapMs_);
     if (discarding_) {
         if (!quietBefore) {
-            stats_.noiseBytes += n;
-            lastByteMs_ = nowMs;
+            // The noise is not kept, but its time is: the gap counts from it.
+            burst_.Append(data, n, nowMs);
+            stats_.noiseBytes += burst_.DropFront(n);
             return;
         }
         discarding_ = false;
     }
     // A quiet gap ends the burst held, unless it waits for the rest of a
     // reply: then these bytes may be that rest.
-    if (!burst_.empty() && quietBefore)
-        Decide(nowMs - lastByteMs_ >= staleMs_);
-    burst_.insert(burst_.end(), data, data + n);
-    times_.insert(times_.end(), n, nowMs);
-    lastByteMs_ = nowMs;
-    if (burst_.size() > MaxBurst) {
+    if (!burst_.Empty() && quietBefore)
+        Decide(burst_.QuietFor(nowMs, staleMs_));
+    burst_.Append(data, n, nowMs);
+    if (burst_.Size() > MaxBurst) {
         DropBurst();
         discarding_ = true;
     }
@@ -65,8 +63,8 @@ void TReplyFramer::Feed(const std::uint8_t* data, std::size_t n, std::int64_t no
 
 bool TReplyFramer::Next(TReply& reply, std::int64_t nowMs)
 {
-    if (ready_.empty() && !burst_.empty() && nowMs - lastByteMs_ >= gapMs_)
-        Decide(nowMs - lastByteMs_ >= staleMs_);
+    if (ready_.empty() && !burst_.Empty() && burst_.QuietFor(nowMs, gapMs_))
+        Decide(burst_.QuietFor(nowMs, staleMs_));
     if (ready_.empty())
         return false;
     reply = std::move(ready_.front());
@@ -81,24 +79,24 @@ TReplyFramer::TParse TReplyFramer::Parse(std::size_t from) const
     for (;;) {
         if (!p.starts.empty()) {
             // A dump carries byte 31, which is never examined.
-            if (burst_[p.starts.back()] == fcReadParameters && pos < burst_.size())
+            if (burst_[p.starts.back()] == fcReadParameters && pos < burst_.Size())
                 ++pos;
-            while (pos < burst_.size() && burst_[pos] == FrameEnd)
+            while (pos < burst_.Size() && burst_[pos] == FrameEnd)
                 ++pos;
         }
         p.end = pos;
-        if (pos == burst_.size()) {
+        if (pos == burst_.Size()) {
             p.clean = !p.starts.empty();
             return p;
         }
         const std::size_t len = FrameLength(burst_[pos]);
         if (len == 0)
             return p;
-        if (burst_.size() - pos < len) {
+        if (burst_.Size() - pos < len) {
             p.incomplete = true;
             return p;
         }
-        if (!IsReplyCheckValid(burst_.data() + pos, len))
+        if (!IsReplyCheckValid(burst_.Data() + pos, len))
             return p;
         p.starts.push_back(pos);
         pos += len;
@@ -115,7 +113,7 @@ bool TReplyFramer::Decide(bool stale)
     }
     bool incomplete = whole.incomplete;
     if (!incomplete || stale) {
-        for (std::size_t skip = 1; skip <= MaxStray && skip < burst_.size(); ++skip) {
+        for (std::size_t skip = 1; skip <= MaxStray && skip < burst_.Size(); ++skip) {
             const TParse p = Parse(skip);
             if (p.clean) {
                 stats_.strayBytes += skip;
@@ -129,8 +127,8 @@ bool TReplyFramer::Decide(bool stale)
         waiting_ = true;
         return false;
     }
-    if (!whole.starts.empty() && burst_.size() - whole.end <= MaxTrailer) {
-        stats_.trailerBytes += burst_.size() - whole.end;
+    if (!whole.starts.empty() && burst_.Size() - whole.end <= MaxTrailer) {
+        stats_.trailerBytes += burst_.Size() - whole.end;
         Take(whole);
         return true;
     }
@@ -143,20 +141,18 @@ void TReplyFramer::Take(const TParse& p)
     for (std::size_t start : p.starts) {
         const std::size_t len = FrameLength(burst_[start]);
         TReply r;
-        r.bytes.assign(burst_.begin() + std::ptrdiff_t(start), burst_.begin() + std::ptrdiff_t(start + len));
-        r.atMs = times_[start];
+        r.bytes.assign(burst_.Data() + start, burst_.Data() + start + len);
+        r.atMs = burst_.TimeAt(start);
         ready_.push_back(std::move(r));
         ++stats_.replies;
     }
-    burst_.clear();
-    times_.clear();
+    burst_.Clear();
 }
 
 void TReplyFramer::DropBurst()
 {
-    stats_.noiseBytes += burst_.size();
+    stats_.noiseBytes += burst_.Size();
     ++stats_.noiseBursts;
-    burst_.clear();
-    times_.clear();
+    burst_.Clear();
     waiting_ = false;
 }

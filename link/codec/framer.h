@@ -29,6 +29,8 @@
 // Plain C++: time is passed in by the caller (a monotonic clock in ms).
 #pragma once
 
+#include "timedbytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -71,11 +73,11 @@ public:
     bool Next(TReply& reply, std::int64_t nowMs);
 
     // Bytes held: an undecided burst.
-    std::size_t Pending() const { return burst_.size(); }
+    std::size_t Pending() const { return burst_.Size(); }
     // When Next() may have something without new bytes (meaningful while
     // Pending() > 0): the end of the quiet gap, or the stale time when a
     // reply waits for the rest of its bytes.
-    std::int64_t WakeAtMs() const { return lastByteMs_ + (waiting_ ? staleMs_ : gapMs_); }
+    std::int64_t WakeAtMs() const { return burst_.LastMs() + (waiting_ ? staleMs_ : gapMs_); }
 
     const TStats& Stats() const { return stats_; }
 
@@ -94,10 +96,8 @@ private:
     void Take(const TParse& p);
     void DropBurst();
 
-    std::vector<std::uint8_t> burst_;
-    std::vector<std::int64_t> times_; // arrival time of each byte of burst_
+    TTimedBytes burst_;
     std::deque<TReply> ready_;
-    std::int64_t lastByteMs_ = 0;
     std::int64_t gapMs_ = MinGapMs;
     std::int64_t staleMs_ = MinStaleMs;
     bool waiting_ = false;    // the burst holds an incomplete reply

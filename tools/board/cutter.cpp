@@ -27,22 +27,18 @@ void TCommandCutter::Feed(const std::uint8_t* data, std::size_t n, std::int64_t 
     // Bytes that went stale before these arrived must not be completed by
     // them: a frame cut off by a glitch is not glued to the next one. Whole
     // frames among them are kept.
-    if (!buf_.empty() && nowMs - lastByteMs_ >= StaleMs) {
+    if (!buf_.Empty() && buf_.QuietFor(nowMs, StaleMs)) {
         TIncomingFrame frame;
         while (Extract(frame, true))
             ready_.push_back(frame);
     }
-    buf_.insert(buf_.end(), data, data + n);
-    lastByteMs_ = nowMs;
-    if (buf_.size() > MaxPending)
-        Skip(buf_.size() - MaxPending);
+    buf_.Append(data, n, nowMs);
+    skipped_ += buf_.Bound(MaxPending);
 }
 
 void TCommandCutter::Skip(std::size_t n)
 {
-    n = std::min(n, buf_.size());
-    buf_.erase(buf_.begin(), buf_.begin() + std::ptrdiff_t(n));
-    skipped_ += n;
+    skipped_ += buf_.DropFront(n);
 }
 
 bool TCommandCutter::Next(TIncomingFrame& frame, std::int64_t nowMs)
@@ -52,15 +48,15 @@ bool TCommandCutter::Next(TIncomingFrame& frame, std::int64_t nowMs)
         ready_.pop_front();
         return true;
     }
-    return Extract(frame, nowMs - lastByteMs_ >= StaleMs);
+    return Extract(frame, buf_.QuietFor(nowMs, StaleMs));
 }
 
 bool TCommandCutter::Extract(TIncomingFrame& frame, bool stale)
 {
-    while (!buf_.empty()) {
+    while (!buf_.Empty()) {
         const std::uint8_t code = buf_[0];
         if (IsCommandCode(code)) {
-            if (buf_.size() < 3) {
+            if (buf_.Size() < 3) {
                 if (!stale)
                     return false;
                 Skip(1);
@@ -71,7 +67,7 @@ bool TCommandCutter::Extract(TIncomingFrame& frame, bool stale)
                 continue;
             }
             std::size_t used = 3;
-            if (buf_.size() > 3 && buf_[3] == FrameEnd)
+            if (buf_.Size() > 3 && buf_[3] == FrameEnd)
                 used = 4;
             frame = TIncomingFrame{};
             frame.code = code;
@@ -79,27 +75,27 @@ bool TCommandCutter::Extract(TIncomingFrame& frame, bool stale)
             frame.bytes[1] = 0x02;
             frame.bytes[2] = std::uint8_t(code ^ 0x02);
             frame.bytes[3] = FrameEnd;
-            buf_.erase(buf_.begin(), buf_.begin() + std::ptrdiff_t(used));
+            buf_.DropFront(used);
             return true;
         }
         if (code == fcParameters) {
-            if (buf_.size() < ParameterFrameSize - 1) {
+            if (buf_.Size() < ParameterFrameSize - 1) {
                 if (!stale)
                     return false;
                 Skip(1);
                 continue;
             }
             TParameterFrame f{};
-            std::copy_n(buf_.begin(), ParameterFrameSize - 1, f.begin());
+            std::copy_n(buf_.Data(), ParameterFrameSize - 1, f.begin());
             const bool checkOk = XorCheck(f.data(), 30) == f[30];
             std::size_t used = ParameterFrameSize - 1;
             if (checkOk) {
-                if (buf_.size() >= ParameterFrameSize && buf_[ParameterFrameSize - 1] == FrameEnd)
+                if (buf_.Size() >= ParameterFrameSize && buf_[ParameterFrameSize - 1] == FrameEnd)
                     used = ParameterFrameSize;
             } else {
                 // A bad check counts as a damaged parameter frame only when its
                 // terminator sits where it belongs; otherwise the 171 was noise.
-                if (buf_.size() < ParameterFrameSize) {
+                if (buf_.Size() < ParameterFrameSize) {
                     if (!stale)
                         return false;
                     Skip(1);
@@ -116,7 +112,7 @@ bool TCommandCutter::Extract(TIncomingFrame& frame, bool stale)
             frame.code = fcParameters;
             frame.checkOk = checkOk;
             frame.bytes = f;
-            buf_.erase(buf_.begin(), buf_.begin() + std::ptrdiff_t(used));
+            buf_.DropFront(used);
             return true;
         }
         Skip(1);

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "codec.h"
+#include "timedbytes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,9 +44,9 @@ public:
     // Takes the next complete frame; false when there is none yet.
     bool Next(TIncomingFrame& frame, std::int64_t nowMs);
 
-    std::size_t Pending() const { return buf_.size(); }
+    std::size_t Pending() const { return buf_.Size(); }
     // When the pending bytes go stale (meaningful while Pending() > 0).
-    std::int64_t StaleAt() const { return lastByteMs_ + StaleMs; }
+    std::int64_t StaleAt() const { return buf_.LastMs() + StaleMs; }
     // Bytes skipped since the last call (line noise, broken frames).
     std::size_t TakeSkipped()
     {
@@ -58,7 +59,7 @@ public:
 
     void Clear()
     {
-        buf_.clear();
+        buf_.Clear();
         ready_.clear();
     }
 
@@ -66,9 +67,8 @@ private:
     bool Extract(TIncomingFrame& frame, bool stale);
     void Skip(std::size_t n);
 
-    std::deque<std::uint8_t> buf_;
+    TTimedBytes buf_;
     // Frames completed while stale bytes were flushed ahead of new ones.
     std::deque<TIncomingFrame> ready_;
-    std::int64_t lastByteMs_ = 0;
     std::size_t skipped_ = 0;
 };
