@@ -15,6 +15,7 @@
 #include "comport.h"
 #include "registry.h"
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -40,28 +41,28 @@ std::optional<TKeyPath> ParsePath(const QString& path, const QString& ownName)
     return p;
 }
 
-void CheckStoreType(TStoreType type)
+// The component's own key, open; null when the path names no key.
+std::unique_ptr<TRegistry> OpenPortKey(TStoreType type, const QString& path, const QString& ownName)
 {
     if (type != stRegistry)
         throw EComPortError(QStringLiteral("The port settings can only be kept in the registry"));
-}
-
-void OpenOrThrow(TRegistry& reg, const TKeyPath& p)
-{
-    if (!reg.OpenKey(p.key, true))
-        throw EComPortError(QStringLiteral("Error opening/creating key : %1").arg(p.key));
+    const auto p = ParsePath(path, ownName);
+    if (!p)
+        return nullptr;
+    auto reg = std::make_unique<TRegistry>(p->root);
+    if (!reg->OpenKey(p->key, true))
+        throw EComPortError(QStringLiteral("Error opening/creating key : %1").arg(p->key));
+    return reg;
 }
 
 } // namespace
 
 void TComPort::LoadSettings(TStoreType type, const QString& path)
 {
-    CheckStoreType(type);
-    const auto p = ParsePath(path, objectName());
-    if (!p)
+    const auto key = OpenPortKey(type, path, objectName());
+    if (!key)
         return;
-    TRegistry reg(p->root);
-    OpenOrThrow(reg, *p);
+    TRegistry& reg = *key;
 
     // A value of the wrong type counts as missing; the first such error is
     // raised once everything else has been applied.
@@ -112,12 +113,10 @@ void TComPort::LoadSettings(TStoreType type, const QString& path)
 
 void TComPort::StoreSettings(TStoreType type, const QString& path)
 {
-    CheckStoreType(type);
-    const auto p = ParsePath(path, objectName());
-    if (!p)
+    const auto key = OpenPortKey(type, path, objectName());
+    if (!key)
         return;
-    TRegistry reg(p->root);
-    OpenOrThrow(reg, *p);
+    TRegistry& reg = *key;
     const TComPortSettings& s = Settings();
     reg.WriteString(QStringLiteral("Port"), s.port);
     reg.WriteString(QStringLiteral("BaudRate"), BaudRateTexts().at(s.baudRate));

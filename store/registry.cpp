@@ -39,6 +39,13 @@ QString TRegistry::Resolve(const QString& key) const
     return RegistryDetail::NormalizePath(path_ + QLatin1Char('\\') + key);
 }
 
+void TRegistry::Enter(const QString& path)
+{
+    CloseKey();
+    path_ = path;
+    open_ = true;
+}
+
 void TRegistry::CloseKey()
 {
     open_ = false;

@@ -90,6 +90,8 @@ public:
 
 private:
     QString Resolve(const QString& key) const;
+    // Makes `path` (resolved) the open key.
+    void Enter(const QString& path);
 
     TRegRoot root_;
     QString path_;

@@ -151,9 +151,7 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate)
     // key itself appears in the file with its first value.
     if (canCreate && !s->isWritable())
         return false;
-    CloseKey();
-    path_ = path;
-    open_ = true;
+    Enter(path);
     return true;
 }
 

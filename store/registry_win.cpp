@@ -50,9 +50,7 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate)
         if (!s.isWritable())
             return false;
     }
-    CloseKey();
-    path_ = path;
-    open_ = true;
+    Enter(path);
     return true;
 }
 
