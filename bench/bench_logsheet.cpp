@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Log sheet figures: load, save and .xlsx export of realistic logs of
 // 100,000 and 1,048,576 rows, against a bare decode of the same file into one
 // QString per cell. Every case runs in a child process of its own, so each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the console does on a bad line: the main window, connected to a
 // tarmisk-board on a pseudo-terminal, polling, while the board's line adds
 // faults. Each case prints what the operator would have seen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CPU time of the console while it polls the simulated board: the main
 // window connects to a tarmisk-board on a pseudo-terminal, presses START and
 // lets the 200 ms poll run. Prints the user and system CPU seconds of this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the benchmarks share: the process's CPU time, and running the event
 // loop until something holds or for a while, sleeping in between as the
 // application would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port's setup dialog: "Setup", six lists, OK and Cancel.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool bar's 32 x 32 glyphs, the logo and the program icon, drawn in
 // code so the console carries no picture files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Log" tab: the read-only grid Log over a log file, and the five tool
 // bar actions on it (open, save as, save, print, export).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Tarmisk operator console.
 #include "mainform.h"
 #include "termsignals.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's main window: the tool bar, the "Measure - settings" tab
 // with the live display, the command panel and the parameter panel, the
 // "Log" tab with the log sheet, and the status bar. It owns the serial port,

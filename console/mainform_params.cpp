@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter panel, the four parameter commands and the start-up load
 // and close-time store of the settings.
 #include "mainform.h"

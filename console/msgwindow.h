@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transient message window: a small window with one label, shown by
 // the main window for a couple of seconds at a time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one seam through which the console puts a modal box or a file, print
 // or setup dialog in front of the operator. The default shows the real Qt
 // dialogs; tests install a recording prompt so nothing blocks on a dialog.

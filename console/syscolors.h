@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's colour roles the console's windows are drawn in, taken from
 // the application palette so they follow the operator's desktop theme.
 #pragma once

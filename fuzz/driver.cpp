@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replays a fuzz target without libFuzzer: every file named on the command
 // line, then N seeded random inputs (argument 1, default 10000) shaped like
 // the target's usual input, mutated by flipping, inserting and cutting bytes.

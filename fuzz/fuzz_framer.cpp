@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reply framer and the codec's decoders on arbitrary byte streams: no
 // crash, every frame handed out is whole and carries a good check, the kept
 // bytes stay bounded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's serial port: a small layer on QSerialPort with what the
 // console relies on of a serial-port component.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port's configuration and the texts it is stored and chosen by.
 #pragma once
 

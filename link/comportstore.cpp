@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the serial port keeps its basic settings between runs.
 //
 // The path reads "ROOT\Key": the part before the first backslash names the

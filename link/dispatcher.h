@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reply dispatcher: takes what the board sends off the line, cuts it
 // into replies and hands each one that answers an open request, in arrival
 // order, to the handler of its frame code.

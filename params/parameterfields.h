@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fourteen numeric motor parameters: their fields, labels, hints, store
 // value names and text colours, in frame order (which is also the panel's
 // order: the left column first, then the right one).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter panel: the fourteen parameter fields in two columns of seven,
 // labels above them, and the mode group across the foot. It fills the client
 // area of the captioned "Voice control motor  parameters" panel (341 x 651

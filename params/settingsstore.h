@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter store: the motor parameters as string values under
 // HKEY_CURRENT_USER\Tarmisk (through the settings accessor), and the
 // start-up load that fills the parameter panel and the port's settings.

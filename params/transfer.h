@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moving the motor parameters between the panel and the board.
 //
 // Write: WriteVcmClick sends the write request; when the board accepts it

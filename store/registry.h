@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small registry accessor: keys below a root, string and integer values,
 // each access opening the store and closing it again.
 //

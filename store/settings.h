@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings accessor: string values under HKEY_CURRENT_USER\key, the key
 // opened (and created when missing) and closed again for every single access.
 //

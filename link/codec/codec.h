@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The byte-level protocol between the console and the VCM controller board.
 //
 // The console always initiates: it sends a frame that begins with a frame

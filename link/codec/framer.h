@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cuts the board's byte stream into whole replies.
 //
 // The board speaks only when asked, so its replies come as bursts: a few

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the console has asked the board and not yet had answered.
 //
 // Every frame the console sends that the board answers opens one request for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A main window whose port is a real pseudo-terminal played by the test,
 // with the prompt seam recording every box.
 #pragma once

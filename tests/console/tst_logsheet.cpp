@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log sheet widget: the grid, the five actions, their dialogs and error
 // boxes, printing to PDF, export, and loading with the events running.
 #include "logexport.h"

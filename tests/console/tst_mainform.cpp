@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: its layout, the connection indicator and the command
 // flow over a real pseudo-terminal (the test plays the board), the
 // transient message window and the About window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live measurement: the 200 ms poll over a real pseudo-terminal (the
 // test plays the board), the handling of the board's measurement replies,
 // the read-out texts, the layout of the measurement display and the

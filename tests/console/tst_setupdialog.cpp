@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port's setup dialog: what it shows, and what OK and Cancel do
 // to the port.
 #include "comport.h"

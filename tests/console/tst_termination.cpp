@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A termination signal ends the console whatever boxes are open: even two
 // real modal boxes, one opened from inside the other's event loop, do not
 // keep it alive, and the port settings are stored on the way out.

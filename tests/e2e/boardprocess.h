@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tarmisk-board program run by a test: started with its arguments,
 // its listening line read, its device and link known; optionally our own raw
 // end of its line, as a console would open it.

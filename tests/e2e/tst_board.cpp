@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated board: its logic on its own (input cutting, motion, faults,
 // options), and the program itself over its real pseudo-terminal.
 #include "board.h"

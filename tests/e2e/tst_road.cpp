@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operator's road, end to end: the console's main window, driven as an
 // operator drives it, and the tarmisk-board program on a real
 // pseudo-terminal. One test per road:

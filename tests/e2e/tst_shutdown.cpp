@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tarmisk program itself, stopped from outside: a termination signal
 // closes it the way its close box does, so the port settings the operator
 // chose are stored on the way out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame codec, as pure logic.
 #include "bytes.h"
 #include "codec.h"

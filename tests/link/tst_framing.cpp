@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reply framer and the request ledger together, as pure logic: byte
 // streams arriving at given times, with requests open or not, and the
 // replies that must reach their handlers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port and the reply dispatcher over a real pseudo-terminal,
 // with the test playing the board.
 #include "codec.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port's own settings in the store: where they land (the path
 // rule), the values and texts written, and how they are read back.
 #include "comport.h"

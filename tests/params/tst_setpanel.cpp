@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter panel: its fields, labels, hints, colours, layout and tab
 // order, the mode group, and the integer spin field's typing, paste and steps.
 #include "advspinedit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store: the start-up load with its first-run defaults, what a
 // restart shows, how bad stored values are survived, a key that cannot be
 // opened, and the port settings across a close and a restart.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter frame built from the panel texts, the dump taken into the
 // panel, and the checks that keep a bad panel from being stored or sent.
 // The port stays closed here: a write to it would throw, so a handler that

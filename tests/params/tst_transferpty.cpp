@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter commands over a real pseudo-terminal, the test playing the
 // board: what the console writes for each button and each reply, and what
 // the operator sees.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The registry accessor on its file backend: keys, values and types, the
 // INI file QSettings keeps, changes made outside, and writes that fail or
 // are cut short.

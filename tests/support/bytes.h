@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bytes in tests: from hex text, from the codec's buffers, and back.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A full disk, for tests: the file-size limit of this process.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the log sheet tests: realistic logs, raw log file bytes
 // and a reader for the cells of an exported workbook.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's end of a real pseudo-terminal, for tests that play the board.
 // The console opens Path() as its serial port; whatever it writes collects
 // in Received() while the Qt event loop runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A prompt for tests: records every box and answers file, print and setup
 // dialogs from a script instead of blocking.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh, empty settings hive for one test, on the real file backend.
 //
 // QStandardPaths' test mode puts the configuration folder at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's behaviour, frame by frame.
 //
 //   AC connect, AD disconnect, AA write request  -> ack with status 2

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The running board: a pseudo-terminal, its link, and the event loop that
 // feeds the console's bytes to the board and the board's replies, shaped by
 // the fault options, back to the console. Besides the answers it sends the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stable link to a board's pseudo-terminal.
 //
 // Simulated boards put their links in <runtime>/tarmisk-boards, where

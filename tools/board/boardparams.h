@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's parameter set as it keeps it in RAM and in flash: the fourteen
 // words of the parameter frame and the mode byte exactly as written.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cuts the console's byte stream into the frames the board acts on.
 //
 // The console sends 4-byte command frames (code, 02, code XOR 02, 7C) and the

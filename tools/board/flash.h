@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's flash memory: where STORE puts the RAM values and RESET takes
 // them from.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Apart from the rest of the board: the kernel's termios2, which carries a
 // custom rate as a number, clashes with the C library's <termios.h>.
 #include "linerate.h"

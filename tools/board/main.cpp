@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarmisk-board: a simulated VCM controller board on a pseudo-terminal.
 #include "boardapp.h"
 #include "options.h"

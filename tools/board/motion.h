@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The motion of the measuring bar, driven by the board's parameters.
 //
 // On START the bar settles for Tstady, then runs cycles:

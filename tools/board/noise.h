@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bytes of --pure-noise: once START is answered the board sends nothing
 // but uniformly random bytes, drawn from its seed, as a line that carries
 // only noise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small deterministic random stream (splitmix64). The same seed gives the
 // same numbers on every machine and with every standard library, which the
 // standard distributions do not promise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The replies the board sends on its own, not as the answer to a command
 // that just came in:
 //   --repeat CODE         every answer that begins with CODE goes out again

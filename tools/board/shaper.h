@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What happens to a reply between the board and the cable: the faults a bad
 // cable or a sloppy board adds on demand, and the pace of the line.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameters and the port settings across runs of the real main window:
 // what a first start shows, what closing the window stores (the port never
 // opened included), and what the next start shows after the parameters were
