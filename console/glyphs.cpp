@@ -5,19 +5,30 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <initializer_list>
+
 namespace {
 
 const QColor kInk(40, 40, 60);
 
-void Page(QPainter& p, const QRectF& r, const QColor& fill)
+// The closed outline through `points`.
+QPainterPath ClosedPath(std::initializer_list<QPointF> points)
 {
     QPainterPath path;
-    path.moveTo(r.left(), r.top());
-    path.lineTo(r.right() - 6, r.top());
-    path.lineTo(r.right(), r.top() + 6);
-    path.lineTo(r.right(), r.bottom());
-    path.lineTo(r.left(), r.bottom());
+    for (const QPointF& pt : points) {
+        if (path.elementCount() == 0)
+            path.moveTo(pt);
+        else
+            path.lineTo(pt);
+    }
     path.closeSubpath();
+    return path;
+}
+
+void Page(QPainter& p, const QRectF& r, const QColor& fill)
+{
+    const QPainterPath path = ClosedPath({r.topLeft(), {r.right() - 6, r.top()}, {r.right(), r.top() + 6},
+                                          r.bottomRight(), r.bottomLeft()});
     p.setBrush(fill);
     p.setPen(QPen(kInk, 1.2));
     p.drawPath(path);
@@ -50,12 +61,7 @@ void Draw(QPainter& p, TGlyph glyph)
         p.setBrush(QColor(230, 180, 60));
         p.drawRoundedRect(QRectF(3, 8, 24, 19), 2, 2);
         Page(p, QRectF(9, 4, 15, 18), Qt::white);
-        QPainterPath flap;
-        flap.moveTo(3, 27);
-        flap.lineTo(8, 14);
-        flap.lineTo(30, 14);
-        flap.lineTo(26, 27);
-        flap.closeSubpath();
+        const QPainterPath flap = ClosedPath({{3, 27}, {8, 14}, {30, 14}, {26, 27}});
         p.setBrush(QColor(250, 205, 90));
         p.drawPath(flap);
         break;
@@ -64,13 +70,7 @@ void Draw(QPainter& p, TGlyph glyph)
         Floppy(p, QRectF(3, 3, 22, 22), QColor(40, 90, 170));
         p.setPen(QPen(kInk, 1));
         p.setBrush(QColor(250, 210, 60));
-        QPainterPath pen;
-        pen.moveTo(18, 30);
-        pen.lineTo(19, 25);
-        pen.lineTo(29, 15);
-        pen.lineTo(32, 18);
-        pen.lineTo(22, 28);
-        pen.closeSubpath();
+        const QPainterPath pen = ClosedPath({{18, 30}, {19, 25}, {29, 15}, {32, 18}, {22, 28}});
         p.drawPath(pen);
         break;
     }
@@ -99,15 +99,7 @@ void Draw(QPainter& p, TGlyph glyph)
         p.drawLine(QPointF(16, 4), QPointF(16, 28));
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(30, 130, 60));
-        QPainterPath arrow;
-        arrow.moveTo(17, 15);
-        arrow.lineTo(24, 15);
-        arrow.lineTo(24, 10);
-        arrow.lineTo(31, 18);
-        arrow.lineTo(24, 26);
-        arrow.lineTo(24, 21);
-        arrow.lineTo(17, 21);
-        arrow.closeSubpath();
+        const QPainterPath arrow = ClosedPath({{17, 15}, {24, 15}, {24, 10}, {31, 18}, {24, 26}, {24, 21}, {17, 21}});
         p.drawPath(arrow);
         break;
     }
