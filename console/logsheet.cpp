@@ -232,7 +232,7 @@ void TLogSheet::PrintClick()
         if (!Prompt().Print(this, printer))
             return;
         TWaitCursor wait;
-        PrintLog(model_->Data(), printer);
+        PrintLog(model_->Data(), printer, printer.outputFileName());
     });
 }
 

@@ -1,23 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logexport.h"
 
 #include "logfile.h"
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
-#include <zlib.h>
+#include <zip.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,30 +100,16 @@ QString LxwReason(lxw_error error)
 // The writer builds each part of the workbook in a temporary file and does
 // not check those writes: on a full disk it reports success and packs parts
 // that are cut short. So the workbook is read back before it replaces the
-// target: every part must inflate to its recorded size and checksum, and
-// every XML part must end with the end tag of its root element.
+// target: every part must unpack to its recorded size and checksum (libzip
+// compares the checksum once a part has been read to its end), and every XML
+// part must end with the end tag of its root element.
 
-quint16 Le16(const char* p)
-{
-    return quint16(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8);
-}
+struct TZipDiscard {
+    void operator()(zip_t* zip) const { zip_discard(zip); }
+};
 
-quint32 Le32(const char* p)
-{
-    return quint32(Le16(p)) | quint32(Le16(p + 2)) << 16;
-}
-
-quint64 Le64(const char* p)
-{
-    return quint64(Le32(p)) | quint64(Le32(p + 4)) << 32;
-}
-
-struct TZipPart {
-    QString name;
-    quint16 method = 0;
-    quint32 crc = 0;
-    quint64 size = 0;
-    quint64 offset = 0;
+struct TZipFileClose {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
 // The name of the root element of an XML text that starts with head.
@@ -147,68 +136,42 @@ QByteArray XmlRoot(const QByteArray& head)
     return head.mid(start, i - start);
 }
 
-// Why one part is unsound, or nothing.
-std::optional<QString> PartFault(QFile& file, const TZipPart& part)
+// Why the part at index is unsound, or nothing. buffer is room to read into.
+std::optional<QString> PartFault(zip_t* zip, zip_uint64_t index, const QString& name, QByteArray& buffer)
 {
-    const QString bad = QStringLiteral("The workbook came out damaged or incomplete in %1; the disk may be full").arg(part.name);
-    char local[30];
-    if (!file.seek(qint64(part.offset)) || file.read(local, 30) != 30 || Le32(local) != 0x04034b50)
+    const QString bad = QStringLiteral("The workbook came out damaged or incomplete in %1; the disk may be full").arg(name);
+    constexpr zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+    zip_stat_t st;
+    if (zip_stat_index(zip, index, 0, &st) != 0 || (st.valid & needed) != needed)
         return bad;
-    if (!file.seek(qint64(part.offset) + 30 + Le16(local + 26) + Le16(local + 28)))
+    // The writer only stores or deflates.
+    if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE)
+        return bad;
+    std::unique_ptr<zip_file_t, TZipFileClose> file(zip_fopen_index(zip, index, 0));
+    if (!file)
         return bad;
 
-    constexpr qsizetype Chunk = 256 * 1024;
-    QByteArray in(Chunk, Qt::Uninitialized);
-    QByteArray out(Chunk, Qt::Uninitialized);
     QByteArray head;
     QByteArray tail;
-    quint64 total = 0;
-    uLong crc = crc32(0, nullptr, 0);
-    auto take = [&](const char* p, qsizetype n) {
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(p), uInt(n));
-        total += quint64(n);
+    zip_uint64_t total = 0;
+    for (;;) {
+        const zip_int64_t got = zip_fread(file.get(), buffer.data(), zip_uint64_t(buffer.size()));
+        if (got < 0)
+            return bad; // cut short, not inflatable, or a checksum that does not match
+        if (got == 0)
+            break;
+        const char* p = buffer.constData();
+        const qsizetype n = qsizetype(got);
+        total += zip_uint64_t(got);
         if (head.size() < 512)
             head.append(p, std::min<qsizetype>(n, 512 - head.size()));
         tail.append(p + std::max<qsizetype>(0, n - 64), std::min<qsizetype>(n, 64));
         if (tail.size() > 64)
             tail.remove(0, tail.size() - 64);
-    };
-
-    if (part.method == 0) {
-        for (quint64 left = part.size; left > 0;) {
-            const qint64 got = file.read(in.data(), qint64(std::min<quint64>(left, Chunk)));
-            if (got <= 0)
-                return bad;
-            take(in.constData(), got);
-            left -= quint64(got);
-        }
-    } else if (part.method == 8) {
-        z_stream z{};
-        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
-            return bad;
-        const auto end = qScopeGuard([&] { inflateEnd(&z); });
-        int status = Z_OK;
-        while (status != Z_STREAM_END) {
-            if (z.avail_in == 0) {
-                const qint64 got = file.read(in.data(), Chunk);
-                if (got <= 0)
-                    return bad;
-                z.next_in = reinterpret_cast<Bytef*>(in.data());
-                z.avail_in = uInt(got);
-            }
-            z.next_out = reinterpret_cast<Bytef*>(out.data());
-            z.avail_out = uInt(Chunk);
-            status = inflate(&z, Z_NO_FLUSH);
-            if (status != Z_OK && status != Z_STREAM_END)
-                return bad;
-            take(out.constData(), Chunk - qsizetype(z.avail_out));
-        }
-    } else {
-        return bad;
     }
-    if (total != part.size || crc != part.crc)
+    if (zip_fclose(file.release()) != 0 || total != st.size)
         return bad;
-    if (part.name.endsWith(QLatin1String(".xml")) || part.name.endsWith(QLatin1String(".rels"))) {
+    if (name.endsWith(QLatin1String(".xml")) || name.endsWith(QLatin1String(".rels"))) {
         const QByteArray root = XmlRoot(head);
         if (root.isEmpty() || !tail.trimmed().endsWith("</" + root + ">"))
             return bad;
@@ -216,95 +179,43 @@ std::optional<QString> PartFault(QFile& file, const TZipPart& part)
     return std::nullopt;
 }
 
-// Why the workbook at path is unsound, or nothing.
-std::optional<QString> WorkbookFault(const QString& path)
+} // namespace
+
+std::optional<QString> XlsxFault(const QString& path)
 {
     const QString bad = QStringLiteral("The written workbook is damaged or incomplete; the disk may be full");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
-    const qint64 size = file.size();
-
-    // The end record: 22 bytes and a comment of up to 64 KiB, with the
-    // ZIP64 locator (20 bytes) before it when there is one.
-    const qint64 tailSize = std::min<qint64>(size, 22 + 65535 + 20);
-    if (!file.seek(size - tailSize))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return qt_error_string(errno);
+    // libzip owns the descriptor once it has opened the archive; until then
+    // it is ours to close. Not with ZIP_CHECKCONS: it refuses every workbook
+    // written with ZIP64 records (large logs), whose local headers ask for a
+    // newer version than the central directory does.
+    int error = 0;
+    std::unique_ptr<zip_t, TZipDiscard> zip(zip_fdopen(fd, 0, &error));
+    if (!zip) {
+        ::close(fd);
         return bad;
-    const QByteArray tail = file.read(tailSize);
-    qsizetype e = tail.size() - 22;
-    while (e >= 0 && !(Le32(tail.constData() + e) == 0x06054b50 && e + 22 + Le16(tail.constData() + e + 20) <= tail.size()))
-        --e;
-    if (e < 0)
-        return bad;
-    quint64 entries = Le16(tail.constData() + e + 10);
-    quint64 dirSize = Le32(tail.constData() + e + 12);
-    quint64 dirOffset = Le32(tail.constData() + e + 16);
-    if (entries == 0xFFFF || dirSize == 0xFFFFFFFF || dirOffset == 0xFFFFFFFF) {
-        if (e < 20 || Le32(tail.constData() + e - 20) != 0x07064b50)
-            return bad;
-        char record[56];
-        if (!file.seek(qint64(Le64(tail.constData() + e - 20 + 8))) || file.read(record, 56) != 56 || Le32(record) != 0x06064b50)
-            return bad;
-        entries = Le64(record + 32);
-        dirSize = Le64(record + 40);
-        dirOffset = Le64(record + 48);
     }
-    if (dirOffset + dirSize > quint64(size) || dirSize > (quint64(1) << 30) || !file.seek(qint64(dirOffset)))
-        return bad;
-    const QByteArray dir = file.read(qint64(dirSize));
-    if (quint64(dir.size()) != dirSize)
+    const zip_int64_t entries = zip_get_num_entries(zip.get(), 0);
+    if (entries < 0)
         return bad;
 
-    QList<TZipPart> parts;
-    const char* p = dir.constData();
-    const char* const dirEnd = p + dir.size();
-    for (quint64 k = 0; k < entries; ++k) {
-        if (dirEnd - p < 46 || Le32(p) != 0x02014b50)
-            return bad;
-        const quint16 nameLen = Le16(p + 28);
-        const quint16 extraLen = Le16(p + 30);
-        const quint16 commentLen = Le16(p + 32);
-        if (dirEnd - p < 46 + nameLen + extraLen + commentLen)
-            return bad;
-        TZipPart part;
-        part.method = Le16(p + 10);
-        part.crc = Le32(p + 16);
-        quint64 packed = Le32(p + 20);
-        part.size = Le32(p + 24);
-        part.offset = Le32(p + 42);
-        part.name = QString::fromUtf8(p + 46, nameLen);
-        // ZIP64: the fields that do not fit follow in the extra field 1.
-        const char* const extraEnd = p + 46 + nameLen + extraLen;
-        for (const char* x = p + 46 + nameLen; x + 4 <= extraEnd;) {
-            const quint16 id = Le16(x);
-            const char* v = x + 4;
-            const char* vEnd = std::min(v + Le16(x + 2), extraEnd);
-            if (id == 1) {
-                for (quint64* field : {&part.size, &packed, &part.offset}) {
-                    if (*field == 0xFFFFFFFF && v + 8 <= vEnd) {
-                        *field = Le64(v);
-                        v += 8;
-                    }
-                }
-            }
-            x = vEnd;
-        }
-        parts.append(part);
-        p += 46 + nameLen + extraLen + commentLen;
-    }
-
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
     bool hasSheet = false;
-    for (const TZipPart& part : parts) {
-        hasSheet = hasSheet || part.name == QLatin1String("xl/worksheets/sheet1.xml");
-        if (auto fault = PartFault(file, part))
+    for (zip_uint64_t i = 0; i < zip_uint64_t(entries); ++i) {
+        const char* raw = zip_get_name(zip.get(), i, ZIP_FL_ENC_RAW);
+        if (!raw)
+            return bad;
+        const QString name = QString::fromUtf8(raw);
+        hasSheet = hasSheet || name == QLatin1String("xl/worksheets/sheet1.xml");
+        if (auto fault = PartFault(zip.get(), i, name, buffer))
             return fault;
     }
     if (!hasSheet)
         return bad;
     return std::nullopt;
 }
-
-} // namespace
 
 QString XlsxFileName(const QString& chosen)
 {
@@ -374,7 +285,7 @@ void ExportLogXlsx(const TLogData& data, const QString& name)
     const lxw_error closed = workbook_close(workbook.release());
     if (closed != LXW_NO_ERROR)
         throw TLogError(LogCannotCreateText(name, LxwReason(closed)));
-    if (const auto fault = WorkbookFault(part.fileName()))
+    if (const auto fault = XlsxFault(part.fileName()))
         throw TLogError(LogCannotCreateText(name, *fault));
 
     const mode_t mask = ::umask(0);

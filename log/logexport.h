@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export of the log grid to an .xlsx workbook: every non-empty cell, the
 // header row included, as text on the first sheet from A1 on.
 #pragma once
@@ -5,6 +6,8 @@
 #include "logmodel.h"
 
 #include <QString>
+
+#include <optional>
 
 // What one sheet of the common spreadsheets can hold.
 inline constexpr int XlsxMaxRows = 1048576;
@@ -20,6 +23,12 @@ QString XlsxFileName(const QString& chosen);
 
 // The spreadsheet name of a cell: row 0, column 0 is "A1".
 QString XlsxCellName(int row, int col);
+
+// Reads the workbook at path back: every part must unpack to its recorded
+// size and checksum, every XML part must close its root element, and the
+// sheet must be there. Why it is not sound, as the operator is told, or
+// nothing when it is.
+std::optional<QString> XlsxFault(const QString& path);
 
 // Writes the workbook. A grid or a cell beyond what a sheet holds, and a cell
 // a workbook cannot store, are refused before anything is written. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log file: UTF-16 little-endian with a byte-order mark, lines ended by
 // CR LF.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log grid's content and the table model the grid view shows.
 //
 // A log can hold up to 1,048,576 rows, so cells are not QStrings: all cell

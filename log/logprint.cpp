@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logprint.h"
 
 #include "logfile.h"
@@ -5,7 +6,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 
 #include <algorithm>
 #include <cmath>
@@ -74,18 +75,19 @@ std::vector<double> LogPrintColumnWidths(const TLogData& data, const QFont& font
     return widest;
 }
 
-void PrintLog(const TLogData& data, QPrinter& printer)
+void PrintLog(const TLogData& data, QPagedPaintDevice& printer, const QString& outputFileName)
 {
     QPainter painter;
     if (!painter.begin(&printer)) {
-        const QString out = printer.outputFileName();
+        const QString& out = outputFileName;
         throw TLogError(out.isEmpty() ? QStringLiteral("The printer could not be started")
                                       : LogCannotCreateText(out, QStringLiteral("The printer could not write it")));
     }
     // Lay out in pixels at 96 dpi, like the screen.
-    const double scale = printer.resolution() / 96.0;
+    const int resolution = printer.logicalDpiY();
+    const double scale = resolution / 96.0;
     painter.scale(scale, scale);
-    const QRectF paint = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QRectF paint = printer.pageLayout().paintRectPixels(resolution);
     const QSizeF page(paint.width() / scale, paint.height() / scale);
 
     const QFont font = PrintFont();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing the log grid: every cell, the header row repeated at the top of
 // each page, Tahoma 11 px. A grid too wide or too long for one page is cut
 // into pages across and down: the pages of one band of rows come one after
@@ -12,7 +13,8 @@
 #include <vector>
 
 class QFont;
-class QPrinter;
+class QPagedPaintDevice;
+class QString;
 
 // One printed page: grid rows [firstRow, endRow) below the header row, and
 // columns [firstCol, endCol). A grid without data rows prints its header
@@ -34,6 +36,7 @@ QList<TLogPrintPage> LogPrintPages(const std::vector<double>& colWidths, int row
 // cell padding, never wider than maxWidth.
 std::vector<double> LogPrintColumnWidths(const TLogData& data, const QFont& font, double maxWidth);
 
-// Prints the grid on the printer (which may write a PDF file). Throws
-// TLogError when the printer cannot be started or fails.
-void PrintLog(const TLogData& data, QPrinter& printer);
+// Prints the grid on a printer, or a PDF writer; outputFileName is the file
+// it writes, if any, for the message when it cannot. Throws TLogError when
+// the printer cannot be started or fails.
+void PrintLog(const TLogData& data, QPagedPaintDevice& printer, const QString& outputFileName);

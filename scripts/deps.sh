@@ -2,7 +2,7 @@
 # the build and the tests need, when any is missing.
 TARMISK_PACKAGES=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-serialport-dev libgl-dev libxlsxwriter-dev zlib1g-dev
+  qt6-base-dev qt6-serialport-dev libgl-dev libxlsxwriter-dev libzip-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
   poppler-utils unzip xvfb xauth
 )

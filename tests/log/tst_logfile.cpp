@@ -1,5 +1,6 @@
 // The log grid's storage, the log file reader and writer, the workbook export
 // and the print pagination, as logic without widgets.
+#include "filesizelimit.h"
 #include "logexport.h"
 #include "logfile.h"
 #include "logmodel.h"
@@ -7,11 +8,13 @@
 #include "logtesthelpers.h"
 
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <xlsxwriter.h>
+#include <zip.h>
 
 Q_DECLARE_METATYPE(TLogData)
 
@@ -40,6 +43,97 @@ QString Ch(char16_t c)
 {
     return QString(QChar(c));
 }
+
+// One part of an archive the test builds.
+struct TZipPart {
+    QString name;
+    QByteArray data;
+    zip_int32_t method = ZIP_CM_DEFLATE;
+};
+
+// The bytes of an archive of these parts, written through path; empty when
+// libzip fails.
+QByteArray ZipBytes(const QString& path, const QList<TZipPart>& parts)
+{
+    QFile::remove(path);
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip)
+        return {};
+    for (const TZipPart& part : parts) {
+        zip_source_t* source = zip_source_buffer(zip, part.data.constData(), zip_uint64_t(part.data.size()), 0);
+        const zip_int64_t index = source ? zip_file_add(zip, part.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0 || zip_set_file_compression(zip, zip_uint64_t(index), part.method, 0) != 0) {
+            if (source && index < 0)
+                zip_source_free(source);
+            zip_discard(zip);
+            return {};
+        }
+    }
+    if (zip_close(zip) != 0) {
+        zip_discard(zip);
+        return {};
+    }
+    return FileBytes(path);
+}
+
+// Where the local header of the named part starts in an archive, or -1.
+qsizetype LocalHeaderAt(const QByteArray& bytes, const QString& name)
+{
+    const QByteArray header = QByteArray("PK\x03\x04", 4);
+    const QByteArray n = name.toUtf8();
+    for (qsizetype at = bytes.indexOf(header); at >= 0; at = bytes.indexOf(header, at + 1))
+        if (bytes.mid(at + 30, n.size()) == n)
+            return at;
+    return -1;
+}
+
+quint16 Le16At(const QByteArray& bytes, qsizetype at)
+{
+    return quint16(quint8(bytes[at]) | quint8(bytes[at + 1]) << 8);
+}
+
+// The archive with one byte in the middle of the named part's packed data
+// changed; path holds the archive as it was.
+QByteArray WithPackedByteChanged(const QString& path, QByteArray bytes, const QString& name)
+{
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        return {};
+    zip_stat_t st;
+    const bool found = zip_stat(zip, name.toUtf8().constData(), 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_SIZE);
+    zip_discard(zip);
+    const qsizetype at = LocalHeaderAt(bytes, name);
+    if (!found || at < 0)
+        return {};
+    const qsizetype data = at + 30 + Le16At(bytes, at + 26) + Le16At(bytes, at + 28);
+    bytes[data + qsizetype(st.comp_size / 2)] = char(bytes[data + qsizetype(st.comp_size / 2)] ^ 0x5A);
+    return bytes;
+}
+
+// A workbook of one cell, written as the export writes a large log.
+QByteArray Zip64Workbook(const QString& path)
+{
+    lxw_workbook_options options{};
+    options.use_zip64 = LXW_TRUE;
+    lxw_workbook* workbook = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    lxw_worksheet* sheet = workbook ? workbook_add_worksheet(workbook, nullptr) : nullptr;
+    if (!sheet || worksheet_write_string(sheet, 0, 0, "Date", nullptr) != LXW_NO_ERROR) {
+        lxw_workbook_free(workbook);
+        return {};
+    }
+    if (workbook_close(workbook) != LXW_NO_ERROR)
+        return {};
+    return FileBytes(path);
+}
+
+const QByteArray kContentTypes =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"></Types>";
+const QByteArray kSheet =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Date</t></is></c></row></sheetData></worksheet>";
 
 } // namespace
 
@@ -74,6 +168,9 @@ private slots:
     void exportRefused();
     void exportWriteFails_data();
     void exportWriteFails();
+    void xlsxReadBack_data();
+    void xlsxReadBack();
+    void xlsxReadBackUnreadable();
 
     void printPages_data();
     void printPages();
@@ -392,20 +489,14 @@ void TestLogFile::failedWriteKeepsOldFile()
     WriteLogFile(TLogData::Fresh(), path);
     const QByteArray before = FileBytes(path);
 
-    rlimit old{};
-    QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit low = old;
-    low.rlim_cur = 256 * 1024;
-    QVERIFY(setrlimit(RLIMIT_FSIZE, &low) == 0);
+    const TLogData grid = MakeRealisticLog(20000);
     QString got;
     try {
-        WriteLogFile(MakeRealisticLog(20000), path);
+        const TFileSizeLimit full(256 * 1024);
+        WriteLogFile(grid, path);
     } catch (const TLogError& e) {
         got = QString::fromUtf8(e.what());
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
 
     QCOMPARE(got, QStringLiteral("Cannot create file \"%1\". File too large").arg(path));
     QCOMPARE(FileBytes(path), before);
@@ -507,9 +598,13 @@ void TestLogFile::exportRefused()
 
 void TestLogFile::exportWriteFails_data()
 {
+    // The sheet's part is cut short on the way into the workbook; only the
+    // read-back sees it.
     QTest::addColumn<TLogData>("grid");
-    QTest::newRow("shared strings") << MakeRealisticLog(3000);
-    QTest::newRow("constant memory") << MakeRealisticLog(12000);
+    QTest::addColumn<QString>("reason");
+    const QString sheetCut = QStringLiteral("The workbook came out damaged or incomplete in xl/worksheets/sheet1.xml; the disk may be full");
+    QTest::newRow("shared strings") << MakeRealisticLog(3000) << sheetCut;
+    QTest::newRow("constant memory") << MakeRealisticLog(12000) << sheetCut;
 }
 
 void TestLogFile::exportWriteFails()
@@ -517,28 +612,99 @@ void TestLogFile::exportWriteFails()
     // The cells all go in, then writing the workbook out fails part way, as
     // on a full disk: the failure is reported and the old file stays.
     QFETCH(TLogData, grid);
+    QFETCH(QString, reason);
     const QString path = dir_.filePath(QStringLiteral("full.xlsx"));
     WriteBytes(path, "previous");
 
-    rlimit old{};
-    QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit low = old;
-    low.rlim_cur = 64 * 1024;
-    QVERIFY(setrlimit(RLIMIT_FSIZE, &low) == 0);
     QString got;
     try {
+        const TFileSizeLimit full(64 * 1024);
         ExportLogXlsx(grid, path);
     } catch (const TLogError& e) {
         got = QString::fromUtf8(e.what());
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
 
     QVERIFY2(got.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)), qPrintable(got));
     QVERIFY2(got.size() > path.size() + 24, qPrintable(got)); // a reason follows
+    QCOMPARE(got, LogCannotCreateText(path, reason));
     QCOMPARE(FileBytes(path), QByteArray("previous"));
     QCOMPARE(QDir(dir_.path()).entryList({".full.xlsx*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestLogFile::xlsxReadBack_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("fault"); // empty: the workbook is sound
+    const QString whole = QStringLiteral("The written workbook is damaged or incomplete; the disk may be full");
+    const QString part = QStringLiteral("The workbook came out damaged or incomplete in %1; the disk may be full");
+    const QString sheetName = QStringLiteral("xl/worksheets/sheet1.xml");
+    const QString sheetBad = part.arg(sheetName);
+
+    const QString exported = dir_.filePath(QStringLiteral("readback.xlsx"));
+    QFile::remove(exported);
+    ExportLogXlsx(MakeRealisticLog(200), exported);
+    const QByteArray book = FileBytes(exported);
+    QVERIFY(book.startsWith("PK"));
+    QTest::newRow("exported workbook") << book << QString();
+    QTest::newRow("exported, last byte cut") << book.chopped(1) << whole;
+    QTest::newRow("exported, cut in half") << book.left(book.size() / 2) << whole;
+    QTest::newRow("exported, sheet data changed") << WithPackedByteChanged(exported, book, sheetName) << sheetBad;
+    // A name length that no longer fits puts the part's data elsewhere.
+    const qsizetype local = LocalHeaderAt(book, sheetName);
+    QVERIFY(local > 0);
+    QByteArray header = book;
+    header[local + 26] = char(header[local + 26] + 3);
+    QTest::newRow("exported, sheet's local header changed") << header << sheetBad;
+    // Large logs are written with ZIP64 records, and then the local headers
+    // ask for a newer version than the central directory does.
+    QTest::newRow("exported with ZIP64 records") << Zip64Workbook(dir_.filePath(QStringLiteral("zip64.xlsx"))) << QString();
+    QTest::newRow("not an archive") << QByteArray("old workbook") << whole;
+    QTest::newRow("empty file") << QByteArray("") << whole;
+
+    // Archives of the test's own making.
+    const QString made = dir_.filePath(QStringLiteral("made.zip"));
+    const TZipPart types{QStringLiteral("[Content_Types].xml"), kContentTypes};
+    const TZipPart sheet{sheetName, kSheet};
+    auto zip = [&](const QList<TZipPart>& parts) { return ZipBytes(made, parts); };
+    QTest::newRow("deflated parts") << zip({types, sheet}) << QString();
+    const QList<TZipPart> stored = {{types.name, types.data, ZIP_CM_STORE}, {sheet.name, sheet.data, ZIP_CM_STORE}};
+    QTest::newRow("stored parts") << zip(stored) << QString();
+    QTest::newRow("stored part, one byte changed") << WithPackedByteChanged(made, zip(stored), sheetName) << sheetBad;
+    QTest::newRow("no sheet") << zip({types}) << whole;
+    QTest::newRow("sheet without its end tag") << zip({types, {sheetName, kSheet.chopped(12)}}) << sheetBad;
+    QTest::newRow("sheet closing another element") << zip({types, {sheetName, "<worksheet><sheetData></sheetData>"}}) << sheetBad;
+    QTest::newRow("sheet that is no XML") << zip({types, {sheetName, "worksheet"}}) << sheetBad;
+    QTest::newRow("empty sheet") << zip({types, {sheetName, ""}}) << sheetBad;
+    QTest::newRow("mark, comment and blanks around the root")
+        << zip({types, {sheetName, "\xEF\xBB\xBF <?xml version=\"1.0\"?>\r\n<!-- sheet --> <worksheet>x</worksheet>\r\n  "}}) << QString();
+    QTest::newRow("relationships without their end tag")
+        << zip({types, sheet, {QStringLiteral("_rels/.rels"), "<Relationships><Relationship Id=\"rId1\"/>"}}) << part.arg("_rels/.rels");
+    QTest::newRow("other parts are not parsed") << zip({types, sheet, {QStringLiteral("xl/media/image1.png"), "\x89PNG cut"}}) << QString();
+    QTest::newRow("bzip2 part") << zip({types, {sheetName, kSheet, ZIP_CM_BZIP2}}) << sheetBad;
+
+    // More than 65535 parts: the counts sit in the ZIP64 end record.
+    QList<TZipPart> many = {types, sheet};
+    for (int i = 0; i < 65536; ++i)
+        many.append({QStringLiteral("p/%1").arg(i), QByteArray::number(i), ZIP_CM_STORE});
+    const QByteArray zip64 = zip(many);
+    QVERIFY(zip64.contains(QByteArray("PK\x06\x06", 4)));
+    QTest::newRow("ZIP64 end record") << zip64 << QString();
+}
+
+void TestLogFile::xlsxReadBack()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, fault);
+    QVERIFY(!bytes.isNull());
+    const QString path = dir_.filePath(QStringLiteral("back.xlsx"));
+    WriteBytes(path, bytes);
+    QCOMPARE(XlsxFault(path).value_or(QString()), fault);
+}
+
+void TestLogFile::xlsxReadBackUnreadable()
+{
+    // A workbook that cannot be opened: the system's reason.
+    QCOMPARE(XlsxFault(dir_.filePath(QStringLiteral("no/such.xlsx"))).value_or(QString()), QStringLiteral("No such file or directory"));
 }
 
 // ---------------------------------------------------------------------------
