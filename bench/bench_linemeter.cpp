@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time of one full repaint of the ammeter as the main window configures it
 // (97 x 273, 0 to 10 A, three bands, two peak triangles): the mean over many
 // repaints, for the off-screen drawing alone, for a repaint of the shown
 // widget (drawing plus the copy to the screen), and for a changed value,
 // which requests that repaint itself.
+#include "instruments.h"
 #include "vrLineMeter.h"
 
 #include <QApplication>

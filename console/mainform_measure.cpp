@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live measurement: the display widgets, the 200 ms poll and the
 // handling of the board's measurement replies.
 #include "mainform.h"
 
 #include "advpanel.h"
 #include "codec.h"
+#include "instruments.h"
 #include "measurement.h"
 #include "prompt.h"
 #include "syscolors.h"

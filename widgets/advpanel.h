@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A captioned panel: a plain face with a caption bar across its top.
 // Children are placed in panel coordinates; the caption bar lies over the
 // top `CaptionHeight` pixels.

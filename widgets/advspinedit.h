@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The integer spin field of the parameter panel: a line edit with two spin
 // arrows and a label above its left edge.
 //

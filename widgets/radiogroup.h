@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A captioned group of radio buttons laid out in columns, with the selected
 // item as an index: -1 when nothing is selected.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text to integer as the parameter fields are read: leading blanks, an
 // optional sign, then decimal digits, or hexadecimal digits after "$" or
 // "0x". A decimal number must lie in the 32-bit signed range; a hexadecimal

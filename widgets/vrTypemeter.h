@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The enumerations of the line meter (and of the other instrument widgets
 // that share them). The ordinal values are fixed: they are what a stored
 // setting holds.

@@ -1,7 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two-state arrow: a block arrow pointing in Direction on a plain
 // background, drawn in ActiveColor while Active and in InactiveColor
-// otherwise. The console shows the measuring bar's movement with it: up and
-// inactive (lime), or down and active (blue).
+// otherwise.
 #pragma once
 
 #include "vrbase.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two small bases of the instrument widgets.
 //
 // TVrPersistent: a settings object owned by a widget (a scale, a colour

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colours of the instrument widgets. They are kept as 32-bit values laid out
 // 0x00BBGGRR (red in the low byte), the layout the widgets' settings are
 // written in, and turned into a QColor in one place only: VrColor.

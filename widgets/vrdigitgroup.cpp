@@ -1,55 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "vrdigitgroup.h"
+
+#include "vrnumberformat.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdint>
 
 namespace {
-
-std::uint64_t Pow10(int n)
-{
-    std::uint64_t p = 1;
-    while (n-- > 0)
-        p *= 10;
-    return p;
-}
-
-// The 15-significant-digit decimal of a finite double: value = mantissa x
-// 10^(exponent - 14), mantissa 0 or exactly 15 digits long.
-struct TDecimal15 {
-    bool negative = false;
-    std::uint64_t mantissa = 0;
-    int exponent = 0;
-};
-
-TDecimal15 Decimal15(double value)
-{
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
-    TDecimal15 d;
-    const char* p = buf;
-    if (p < res.ptr && *p == '-') {
-        d.negative = true;
-        ++p;
-    }
-    for (; p < res.ptr && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            d.mantissa = d.mantissa * 10 + std::uint64_t(*p - '0');
-    if (p < res.ptr)
-        ++p; // 'e'
-    bool negativeExponent = false;
-    if (p < res.ptr && (*p == '+' || *p == '-'))
-        negativeExponent = *p++ == '-';
-    for (; p < res.ptr; ++p)
-        d.exponent = d.exponent * 10 + (*p - '0');
-    if (negativeExponent)
-        d.exponent = -d.exponent;
-    return d;
-}
 
 const unsigned kDigitSegments[10] = {
     // a b c d e f g as bits 0..6
@@ -81,33 +41,20 @@ QString DigitGroupText(double value, int digits, int decimals, bool leadingZero)
     if (!std::isfinite(value))
         return dashes;
 
-    const TDecimal15 d = Decimal15(value);
-    // The value in units of the last decimal shown, rounded half away from zero.
-    const int shift = d.exponent - 14 + decimals;
-    std::uint64_t scaled = 0;
-    if (d.mantissa == 0) {
-        scaled = 0;
-    } else if (shift >= 0) {
-        if (15 + shift > digits)
-            return dashes; // 15 significant digits and more: never fits
-        scaled = d.mantissa * Pow10(shift);
-    } else if (-shift <= 15) {
-        const std::uint64_t unit = Pow10(-shift);
-        scaled = (d.mantissa + unit / 2) / unit;
-    } // else: below half a unit of the last decimal, 0
-
-    const bool negative = d.negative && scaled != 0;
-    const int places = negative ? digits - 1 : digits;
-    if (places <= 0 || scaled >= Pow10(places))
+    const VrNumber::TDecimal d = VrNumber::RoundDecimal(value, decimals);
+    // The number of digits of the value in units of the last decimal shown.
+    const int length = d.IsZero() ? 0 : d.exp + decimals;
+    const int places = d.negative ? digits - 1 : digits;
+    if (places <= 0 || length > places)
         return dashes;
 
-    QString number = QString::number(scaled).rightJustified(decimals + 1, QLatin1Char('0'));
+    QString number = d.IntegerDigits() + d.FractionDigits(decimals);
     if (leadingZero) {
         number = number.rightJustified(places, QLatin1Char('0'));
-        if (negative)
+        if (d.negative)
             number.prepend(QLatin1Char('-'));
     } else {
-        if (negative)
+        if (d.negative)
             number.prepend(QLatin1Char('-'));
         number = number.rightJustified(digits, QLatin1Char(' '));
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seven-segment digit group: a row of Digits equal cells, each a
 // seven-segment digit with a decimal point at its lower right, showing Value
 // with Decimals digits after the point.
@@ -98,9 +99,10 @@ enum TSegment { sgA, sgB, sgC, sgD, sgE, sgF, sgG, SegmentCount };
 // is lit when `decimals` > 0. `decimals` is kept within 0..digits-1 so that
 // one digit always stays before the point.
 //
-// Rounding: the value is taken at the 15 significant decimal digits a double
-// holds faithfully, and that decimal is rounded half away from zero to
-// `decimals` places. So 12.346 gives 012.35 and 65.535 (the largest distance
+// Rounding: as every read-out rounds (VrNumber::RoundDecimal in
+// vrnumberformat.h), the value is taken at the 15 significant decimal digits
+// a double holds faithfully, and that decimal is rounded half away from zero
+// to `decimals` places. So 12.346 gives 012.35 and 65.535 (the largest distance
 // the board can send, 65535 micrometres) gives 065.54, as the same double
 // reads 65.535 in the current read-out. (Rounding the binary value exactly,
 // 65.534999999999996589..., would show 065.53 for a board value of 65.535.)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display panel: a flat instrument face that other controls sit in
 // (the distance digits, the direction arrow and their labels), set into the
 // window with a shadow along two of its edges.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A flat push button with a coloured face, white text and a drop shadow.
 // Pressed, the face moves onto its shadow. A disabled button draws its
 // caption in DisabledTextColor, by default the classic inactive-caption

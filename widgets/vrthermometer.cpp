@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "vrthermometer.h"
+
+#include "vrnumberformat.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -141,31 +144,6 @@ void TvrThermoMeter::SetSetPoint(double value)
         RefreshShown();
 }
 
-void ConfigureThermoMeter(TvrThermoMeter& meter)
-{
-    meter.BeginUpdate();
-    meter.SetMin(50);
-    meter.SetMax(100);
-    meter.SetStep(20);
-    meter.SetSmallStep(4);
-    meter.SetOffset(30);
-    meter.SetHeightMax(25);
-    meter.SetHeightMin(4);
-    meter.SetScaleColor(clBlack);
-    meter.SetFormatText(QStringLiteral("%s"));
-    meter.SetSetPointVisible(false);
-    meter.SetPeakMinVisible(false);
-    meter.SetPeakMaxVisible(false);
-    meter.SetValueMarkerVisible(false);
-    meter.SetValue(100);
-    meter.ResetPeaks();
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(13);
-    meter.setFont(font);
-    meter.SetFontColor(clBlack);
-    meter.EndUpdate();
-}
-
 TThermoLayout ThermoLayout(QSize size, int offset, int heightMax)
 {
     TThermoLayout l;
@@ -190,14 +168,15 @@ TThermoLayout ThermoLayout(QSize size, int offset, int heightMax)
     return l;
 }
 
+TVrScaleMap ThermoRiseMap(double min, double max, int yMin, int yMax)
+{
+    return TVrScaleMap(min, max, 0, double(yMin) - double(yMax));
+}
+
 int ThermoValueToY(double v, double min, double max, int yMin, int yMax)
 {
-    if (max == min || std::isnan(v))
-        return yMin;
-    // Pixels above the scale's foot, rounded like the line meter's positions.
-    double rise = (v - min) * double(yMin - yMax) / (max - min);
-    rise = std::clamp(rise, -1e6, 1e6); // also catches infinities
-    return yMin - int(std::nearbyint(rise));
+    // NaN, and every value of a scale with Max = Min, rise by 0
+    return yMin - ThermoRiseMap(min, max, yMin, yMax).Pixel(v);
 }
 
 int ThermoColumnTop(const TThermoLayout& layout, double v, double min, double max)
@@ -229,9 +208,16 @@ QVector<double> ThermoTickValues(double min, double max, double step)
 
 QString ThermoLabelText(double v, int decimals, const QString& format)
 {
+    decimals = std::clamp(decimals, 0, 15);
     QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    const QString number = locale.toString(v, 'f', std::clamp(decimals, 0, 15));
+    QString number;
+    if (std::isfinite(v)) {
+        number = VrNumber::FixedText(VrNumber::RoundDecimal(v, decimals), decimals, locale.decimalPoint());
+    } else {
+        // no read-out rounds these; written as Qt writes them
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        number = locale.toString(v, 'f', decimals);
+    }
     QString text = format;
     const qsizetype at = text.indexOf(QLatin1String("%s"));
     if (at >= 0)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vertical thermometer: a glass tube with a bulb at its foot, a column
 // of mercury that rises with Value, and a scale on the tube's right (axis,
 // major and minor ticks, labels at the major ticks).
@@ -10,11 +11,11 @@
 //
 // Four markers can be shown left of the tube, each a small triangle pointing
 // at it: the set point (green), the lowest value seen (blue), the highest
-// value seen (red) and the value itself (in the scale colour). The console
-// shows none of them.
+// value seen (red) and the value itself (in the scale colour).
 #pragma once
 
 #include "vrbase.h"
+#include "vrscalemap.h"
 
 #include <QColor>
 #include <QPoint>
@@ -48,8 +49,8 @@ public:
     // A plain thermometer: 0 to 100, major step 20, minor step 5, offset 20,
     // ticks 14 and 8 px, black scale, "%s", no decimals, red column, no
     // markers, value 0; transparent (whatever it sits on shows around the
-    // tube), labels in the widget's font and FontColor (black).
-    // ConfigureThermoMeter gives it the console's settings.
+    // tube), labels in the widget's font and FontColor (black). A window
+    // sets its own scale and look, best inside BeginUpdate/EndUpdate.
     explicit TvrThermoMeter(QWidget* parent = nullptr);
 
     double Value() const { return FValue; }
@@ -142,12 +143,6 @@ private:
     TShown FShown;
 };
 
-// The console's thermometer: scale 50 to 100, major step 20, minor step 4,
-// offset 30, ticks 25 and 4 px, black scale, label format "%s", no markers,
-// value 100 (peaks reset to it), font Arial 13 px black. Position, size and
-// hint are the window's to set.
-void ConfigureThermoMeter(TvrThermoMeter& meter);
-
 // Where the parts of a thermometer of `size` lie. The tube's centre line is
 // at 30 % of the width; the glass is 16 px wide with a 8 px bore; the bulb
 // (radius 13, bore radius 9) sits below the scale's bottom end; the axis runs
@@ -168,10 +163,16 @@ struct TThermoLayout {
 
 TThermoLayout ThermoLayout(QSize size, int offset, int heightMax);
 
+// The scale as a map from values to the rise of the column above the
+// scale's foot: Min at 0, Max at yMin - yMax pixels up, linear in between
+// and beyond (not clamped).
+TVrScaleMap ThermoRiseMap(double min, double max, int yMin, int yMax);
+
 // The screen row of value v on the scale, not clamped: Min at yMin, Max at
-// yMax, linear in between and beyond. The rise above yMin is rounded half to
-// even (as the line meter rounds its positions) and saturates at +-1e6 px
-// for far-off values. A scale with Max = Min puts every value at yMin.
+// yMax, linear in between and beyond. The rise above yMin comes from
+// ThermoRiseMap, rounded half to even (as the line meter rounds its
+// positions) and saturating at +-1e6 px for far-off values. A scale with
+// Max = Min puts every value at yMin.
 int ThermoValueToY(double v, double min, double max, int yMin, int yMax);
 
 // The top row of the column for value v: ThermoValueToY clamped to the bore,
@@ -184,7 +185,8 @@ int ThermoColumnTop(const TThermoLayout& layout, double v, double min, double ma
 // Max <= Min, or when there would be more than TvrThermoMeter::MaxTicks.
 QVector<double> ThermoTickValues(double min, double max, double step);
 
-// A scale label: v in fixed notation with `decimals` decimals and the user's
-// decimal separator, no thousands separators, put in place of the first
-// "%s" of `format` (a format without "%s" is shown as it is).
+// A scale label: v in fixed notation with `decimals` decimals (kept within
+// 0..15), rounded as every read-out rounds (VrNumber::RoundDecimal), with
+// the user's decimal separator and no thousands separators, put in place of
+// the first "%s" of `format` (a format without "%s" is shown as it is).
 QString ThermoLabelText(double v, int decimals, const QString& format);

@@ -1,19 +1,21 @@
-// The display's instruments: the panel, the seven-segment digits, the
-// direction arrow and the thermometer. Pure text and geometry first, then
-// pixels of rendered images and the repaint discipline.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The display's instruments on screen: the seven-segment digits, the
+// direction arrow, the display panel and the thermometer, checked on the
+// pixels of rendered images, and the repaint discipline (a repaint only
+// when what is shown changes). Their text and geometry without a widget are
+// in tst_instrumentgeometry and tst_numberformat.
 #include "vrarrow.h"
 #include "vrdigitgroup.h"
 #include "vrdisplay.h"
 #include "vrthermometer.h"
 
 #include <QEvent>
-#include <QLocale>
+#include <QFont>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -33,12 +35,34 @@ QColor At(const QImage& image, QPointF p)
     return At(image, int(std::floor(p.x())), int(std::floor(p.y())));
 }
 
-// Sets the default locale for the life of the object.
-struct TLocaleScope {
-    QLocale saved;
-    explicit TLocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
-    ~TLocaleScope() { QLocale::setDefault(saved); }
-};
+// The thermometer these tests draw, scaled as the display panel shows it:
+// 50 to 100, major step 20, minor step 4, offset 30, ticks 25 and 4 px,
+// black scale, label "%s", no markers, value 100 with the peaks reset to it,
+// labels in Arial 13 px black; all of it in one update bracket.
+void SetUpThermometer(TvrThermoMeter& meter)
+{
+    meter.BeginUpdate();
+    meter.SetMin(50);
+    meter.SetMax(100);
+    meter.SetStep(20);
+    meter.SetSmallStep(4);
+    meter.SetOffset(30);
+    meter.SetHeightMax(25);
+    meter.SetHeightMin(4);
+    meter.SetScaleColor(clBlack);
+    meter.SetFormatText(QStringLiteral("%s"));
+    meter.SetSetPointVisible(false);
+    meter.SetPeakMinVisible(false);
+    meter.SetPeakMaxVisible(false);
+    meter.SetValueMarkerVisible(false);
+    meter.SetValue(100);
+    meter.ResetPeaks();
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    meter.setFont(font);
+    meter.SetFontColor(clBlack);
+    meter.EndUpdate();
+}
 
 // Counts the paint events a widget receives.
 struct TPaintCounter : QObject {
@@ -73,41 +97,20 @@ Q_DECLARE_METATYPE(TScenario)
 class TestInstruments : public QObject {
     Q_OBJECT
 private slots:
-    // Digits: text and geometry.
-    void digitText_data();
-    void digitText();
-    void digitCells_data();
-    void digitCells();
-    void digitLayoutCellsStayApart();
-
-    // Digits: pixels.
+    // Digits.
     void digitPixels_data();
     void digitPixels();
     void digitUnlitSegmentsDrawnWhenAsked();
     void digitsTransparent();
 
     // Arrow.
-    void arrowTips_data();
-    void arrowTips();
     void arrowPixels_data();
     void arrowPixels();
 
     // Display panel.
-    void displayShadowLines_data();
-    void displayShadowLines();
     void displayPixels();
 
     // Thermometer.
-    void thermoConfiguration();
-    void thermoLayout();
-    void thermoValueToY_data();
-    void thermoValueToY();
-    void thermoColumnTop_data();
-    void thermoColumnTop();
-    void thermoTicks_data();
-    void thermoTicks();
-    void thermoLabels_data();
-    void thermoLabels();
     void thermoColumnPixels_data();
     void thermoColumnPixels();
     void thermoScalePixels();
@@ -121,115 +124,6 @@ private slots:
 };
 
 // ---------------------------------------------------------------- digits
-
-void TestInstruments::digitText_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<int>("digits");
-    QTest::addColumn<int>("decimals");
-    QTest::addColumn<bool>("leadingZero");
-    QTest::addColumn<QString>("text");
-    const double inf = std::numeric_limits<double>::infinity();
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-
-    QTest::newRow("zero") << 0.0 << 5 << 2 << true << "000.00";
-    QTest::newRow("half") << 0.5 << 5 << 2 << true << "000.50";
-    QTest::newRow("rounded up") << 12.346 << 5 << 2 << true << "012.35";
-    QTest::newRow("board maximum 65535 um") << 65535 / 1000.0 << 5 << 2 << true << "065.54";
-    QTest::newRow("just below a half") << 65.5349 << 5 << 2 << true << "065.53";
-    QTest::newRow("largest that fits") << 999.994 << 5 << 2 << true << "999.99";
-    QTest::newRow("rounds past the digits") << 999.995 << 5 << 2 << true << "---.--";
-    QTest::newRow("does not fit") << 123456.0 << 5 << 2 << true << "---.--";
-    QTest::newRow("huge") << 1e300 << 5 << 2 << true << "---.--";
-    QTest::newRow("tiny") << 1e-300 << 5 << 2 << true << "000.00";
-    QTest::newRow("infinity") << inf << 5 << 2 << true << "---.--";
-    QTest::newRow("nan") << nan << 5 << 2 << true << "---.--";
-    QTest::newRow("blanks for zero") << 0.0 << 5 << 2 << false << "  0.00";
-    QTest::newRow("blanks") << 12.346 << 5 << 2 << false << " 12.35";
-    QTest::newRow("negative") << -1.5 << 5 << 2 << true << "-01.50";
-    QTest::newRow("negative, blanks") << -1.5 << 5 << 2 << false << " -1.50";
-    QTest::newRow("negative rounding to zero") << -0.001 << 5 << 2 << true << "000.00";
-    QTest::newRow("negative too long") << -1000.0 << 5 << 2 << true << "---.--";
-    QTest::newRow("no decimals, half away from zero") << 7.5 << 3 << 0 << true << "008";
-    QTest::newRow("no decimals, two and a half") << 2.5 << 3 << 0 << true << "003";
-    QTest::newRow("decimals kept below digits") << 0.12345 << 5 << 5 << true << "0.1235";
-    QTest::newRow("one digit") << 7.0 << 1 << 0 << true << "7";
-}
-
-void TestInstruments::digitText()
-{
-    QFETCH(double, value);
-    QFETCH(int, digits);
-    QFETCH(int, decimals);
-    QFETCH(bool, leadingZero);
-    QFETCH(QString, text);
-    QCOMPARE(DigitGroupText(value, digits, decimals, leadingZero), text);
-}
-
-void TestInstruments::digitCells_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QList<unsigned>>("segments");
-    QTest::addColumn<QList<bool>>("points");
-    auto bits = [](std::initializer_list<TSegment> s) {
-        unsigned b = 0;
-        for (TSegment x : s)
-            b |= 1u << x;
-        return b;
-    };
-    const unsigned zero = bits({sgA, sgB, sgC, sgD, sgE, sgF});
-    const unsigned one = bits({sgB, sgC});
-    const unsigned two = bits({sgA, sgB, sgD, sgE, sgG});
-    const unsigned three = bits({sgA, sgB, sgC, sgD, sgG});
-    const unsigned five = bits({sgA, sgC, sgD, sgF, sgG});
-    const unsigned eight = bits({sgA, sgB, sgC, sgD, sgE, sgF, sgG});
-
-    QTest::newRow("012.35") << "012.35" << QList<unsigned>{zero, one, two, three, five}
-                            << QList<bool>{false, false, true, false, false};
-    QTest::newRow("dashes and blanks") << " -8.--" << QList<unsigned>{0, bits({sgG}), eight, bits({sgG}), bits({sgG})}
-                                       << QList<bool>{false, false, true, false, false};
-    QTest::newRow("point first") << ".5" << QList<unsigned>{0, five} << QList<bool>{true, false};
-}
-
-void TestInstruments::digitCells()
-{
-    QFETCH(QString, text);
-    QFETCH(QList<unsigned>, segments);
-    QFETCH(QList<bool>, points);
-    const QVector<TDigitCell> cells = DigitCells(text);
-    QCOMPARE(cells.size(), segments.size());
-    for (int i = 0; i < cells.size(); ++i) {
-        QCOMPARE(cells[i].segments, segments[i]);
-        QCOMPARE(cells[i].point, points[i]);
-    }
-}
-
-void TestInstruments::digitLayoutCellsStayApart()
-{
-    // The display's group: 873 x 272, five cells of 174.6 px.
-    const TDigitGroupLayout l = DigitGroupLayout(QSize(873, 272), 5);
-    QCOMPARE(l.cellWidth, 174.6);
-    QVERIFY(l.width > 100);
-    QVERIFY(l.height > 230);
-    for (int cell = 0; cell < 5; ++cell) {
-        const QRectF cellRect(cell * l.cellWidth, 0, l.cellWidth, 272);
-        QVector<QPolygonF> shapes;
-        for (int s = 0; s < SegmentCount; ++s)
-            shapes.append(l.Segment(cell, TSegment(s)));
-        shapes.append(QPolygonF(l.Point(cell)));
-        for (int i = 0; i < shapes.size(); ++i) {
-            QVERIFY2(cellRect.contains(shapes[i].boundingRect()), qPrintable(QString("cell %1 shape %2").arg(cell).arg(i)));
-            // Each shape's centre lies in that shape only: no two overlap there.
-            const QPointF c = shapes[i].boundingRect().center();
-            for (int j = 0; j < shapes.size(); ++j)
-                QCOMPARE(shapes[j].containsPoint(c, Qt::OddEvenFill), i == j);
-        }
-    }
-    // The point sits right of the digit, at its foot.
-    const QRectF point = l.Point(2);
-    QVERIFY(point.left() > l.SegmentCentre(2, sgC).x());
-    QCOMPARE(point.bottom(), l.top + l.height);
-}
 
 void TestInstruments::digitPixels_data()
 {
@@ -308,30 +202,6 @@ void TestInstruments::digitsTransparent()
 
 // ---------------------------------------------------------------- arrow
 
-void TestInstruments::arrowTips_data()
-{
-    QTest::addColumn<int>("direction");
-    QTest::addColumn<QPointF>("tip");
-    // 57 x 56: margin 4.48, box 4.48..52.52 across, 4.48..51.52 down.
-    QTest::newRow("up") << int(TVrArrow::pdUp) << QPointF(28.5, 4.48);
-    QTest::newRow("down") << int(TVrArrow::pdDown) << QPointF(28.5, 51.52);
-    QTest::newRow("left") << int(TVrArrow::pdLeft) << QPointF(4.48, 28.0);
-    QTest::newRow("right") << int(TVrArrow::pdRight) << QPointF(52.52, 28.0);
-}
-
-void TestInstruments::arrowTips()
-{
-    QFETCH(int, direction);
-    QFETCH(QPointF, tip);
-    const TArrowLayout l = ArrowLayout(QSize(57, 56), TVrArrow::TVrArrowDirection(direction));
-    QCOMPARE(l.outline.size(), 7);
-    QCOMPARE(l.outline.first().x(), tip.x());
-    QCOMPARE(l.outline.first().y(), tip.y());
-    QVERIFY(l.box.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(l.outline.boundingRect()));
-    QVERIFY(l.outline.containsPoint(l.head, Qt::OddEvenFill));
-    QVERIFY(l.outline.containsPoint(l.shaft, Qt::OddEvenFill));
-}
-
 void TestInstruments::arrowPixels_data()
 {
     QTest::addColumn<int>("direction");
@@ -372,40 +242,6 @@ void TestInstruments::arrowPixels()
 
 // ---------------------------------------------------------------- display panel
 
-void TestInstruments::displayShadowLines_data()
-{
-    QTest::addColumn<int>("location");
-    QTest::addColumn<QLine>("horizontal0");
-    QTest::addColumn<QLine>("vertical0");
-    QTest::addColumn<QLine>("horizontal3");
-    const QSize s(977, 364);
-    QTest::newRow("top-left") << int(TVrDisplay::slTopLeft) << QLine(0, 0, 976, 0) << QLine(0, 0, 0, 363)
-                              << QLine(3, 3, 976, 3);
-    QTest::newRow("top-right") << int(TVrDisplay::slTopRight) << QLine(976, 0, 0, 0) << QLine(976, 0, 976, 363)
-                               << QLine(973, 3, 0, 3);
-    QTest::newRow("bottom-left") << int(TVrDisplay::slBottomLeft) << QLine(0, 363, 976, 363)
-                                 << QLine(0, 363, 0, 0) << QLine(3, 360, 976, 360);
-    QTest::newRow("bottom-right") << int(TVrDisplay::slBottomRight) << QLine(976, 363, 0, 363)
-                                  << QLine(976, 363, 976, 0) << QLine(973, 360, 0, 360);
-    Q_UNUSED(s);
-}
-
-void TestInstruments::displayShadowLines()
-{
-    QFETCH(int, location);
-    QFETCH(QLine, horizontal0);
-    QFETCH(QLine, vertical0);
-    QFETCH(QLine, horizontal3);
-    const auto lines = DisplayShadowLines(QSize(977, 364), 4, TVrDisplay::TVrShadowLocation(location));
-    QCOMPARE(lines.size(), 8);
-    QCOMPARE(lines[0].line, horizontal0);
-    QCOMPARE(lines[1].line, vertical0);
-    QCOMPARE(lines[6].line, horizontal3);
-    QCOMPARE(lines[6].depth, 3);
-    QVERIFY(DisplayShadowLines(QSize(977, 364), 0, TVrDisplay::slTopLeft).isEmpty());
-    QCOMPARE(DisplayShadowLines(QSize(3, 2), 4, TVrDisplay::slTopLeft).size(), 4);
-}
-
 void TestInstruments::displayPixels()
 {
     TVrDisplay display;
@@ -428,154 +264,6 @@ void TestInstruments::displayPixels()
 
 // ---------------------------------------------------------------- thermometer
 
-void TestInstruments::thermoConfiguration()
-{
-    TvrThermoMeter meter;
-    ConfigureThermoMeter(meter);
-    QCOMPARE(meter.Min(), 50.0);
-    QCOMPARE(meter.Max(), 100.0);
-    QCOMPARE(meter.Step(), 20.0);
-    QCOMPARE(meter.SmallStep(), 4.0);
-    QCOMPARE(meter.Offset(), 30);
-    QCOMPARE(meter.HeightMax(), 25);
-    QCOMPARE(meter.HeightMin(), 4);
-    QCOMPARE(meter.ScaleColor(), clBlack);
-    QCOMPARE(meter.FormatText(), QStringLiteral("%s"));
-    QVERIFY(!meter.SetPointVisible());
-    QVERIFY(!meter.PeakMinVisible());
-    QVERIFY(!meter.PeakMaxVisible());
-    QVERIFY(!meter.ValueMarkerVisible());
-    QCOMPARE(meter.Value(), 100.0);
-    QCOMPARE(meter.PeakMin(), 100.0);
-    QCOMPARE(meter.PeakMax(), 100.0);
-    QCOMPARE(meter.font().family(), QStringLiteral("Arial"));
-    QCOMPARE(meter.font().pixelSize(), 13);
-    QCOMPARE(meter.FontColor(), clBlack);
-    // The properties are reachable by name, as a window configuring it would.
-    QCOMPARE(meter.property("SmallStep").toDouble(), 4.0);
-    QCOMPARE(meter.property("HeightMax").toInt(), 25);
-}
-
-void TestInstruments::thermoLayout()
-{
-    const TThermoLayout l = ThermoLayout(QSize(97, 295), 30, 25);
-    QCOMPARE(l.yMax, 30);
-    QCOMPARE(l.yMin, 265);
-    QCOMPARE(l.tubeX, 29);
-    QCOMPARE(l.bore, QRect(QPoint(25, 10), QPoint(32, 271)));
-    QCOMPARE(l.glass, QRect(QPoint(21, 6), QPoint(36, 280)));
-    QCOMPARE(l.bulbCentre, QPoint(29, 280));
-    QCOMPARE(l.bulbRadius, 13);
-    QCOMPARE(l.axisX, 41);
-    QCOMPARE(l.labelX, 69);
-    // The bulb stays inside the control.
-    QVERIFY(l.bulbCentre.y() + l.bulbRadius < 295);
-}
-
-void TestInstruments::thermoValueToY_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<double>("min");
-    QTest::addColumn<double>("max");
-    QTest::addColumn<int>("y");
-    // 50..100 over y 265..30: 4.7 px per unit.
-    QTest::newRow("min") << 50.0 << 50.0 << 100.0 << 265;
-    QTest::newRow("max") << 100.0 << 50.0 << 100.0 << 30;
-    QTest::newRow("70") << 70.0 << 50.0 << 100.0 << 171;
-    QTest::newRow("75: 117.5 px rounds to even") << 75.0 << 50.0 << 100.0 << 147;
-    QTest::newRow("below the scale") << 37.0 << 50.0 << 100.0 << 326;
-    QTest::newRow("above the scale") << 120.0 << 50.0 << 100.0 << -64;
-    QTest::newRow("far off") << 1e300 << 50.0 << 100.0 << 265 - 1000000;
-    QTest::newRow("max equals min") << 70.0 << 50.0 << 50.0 << 265;
-    QTest::newRow("reversed scale") << 70.0 << 100.0 << 50.0 << 124;
-}
-
-void TestInstruments::thermoValueToY()
-{
-    QFETCH(double, value);
-    QFETCH(double, min);
-    QFETCH(double, max);
-    QFETCH(int, y);
-    QCOMPARE(ThermoValueToY(value, min, max, 265, 30), y);
-}
-
-void TestInstruments::thermoColumnTop_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<int>("top");
-    QTest::newRow("in range") << 70.0 << 171;
-    QTest::newRow("at the top of the scale") << 100.0 << 30;
-    QTest::newRow("a little above: still follows") << 103.0 << 16;
-    QTest::newRow("far above: tube full") << 120.0 << 10;
-    QTest::newRow("at the foot of the scale") << 50.0 << 265;
-    QTest::newRow("a little below: still follows") << 49.0 << 270;
-    QTest::newRow("far below: tube empty") << 37.0 << 271;
-    QTest::newRow("zero") << 0.0 << 271;
-    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << 271;
-}
-
-void TestInstruments::thermoColumnTop()
-{
-    QFETCH(double, value);
-    QFETCH(int, top);
-    const TThermoLayout l = ThermoLayout(QSize(97, 295), 30, 25);
-    QCOMPARE(ThermoColumnTop(l, value, 50, 100), top);
-}
-
-void TestInstruments::thermoTicks_data()
-{
-    QTest::addColumn<double>("min");
-    QTest::addColumn<double>("max");
-    QTest::addColumn<double>("step");
-    QTest::addColumn<QList<double>>("values");
-    QTest::newRow("major") << 50.0 << 100.0 << 20.0 << QList<double>{50, 70, 90, 100};
-    QTest::newRow("minor")
-        << 50.0 << 100.0 << 4.0 << QList<double>{50, 54, 58, 62, 66, 70, 74, 78, 82, 86, 90, 94, 98, 100};
-    QTest::newRow("step meets max") << 0.0 << 10.0 << 5.0 << QList<double>{0, 5, 10};
-    QTest::newRow("zero step") << 50.0 << 100.0 << 0.0 << QList<double>{50, 100};
-    QTest::newRow("negative step") << 50.0 << 100.0 << -4.0 << QList<double>{50, 100};
-    QTest::newRow("too many") << 50.0 << 100.0 << 1e-9 << QList<double>{50, 100};
-    QTest::newRow("max below min") << 100.0 << 50.0 << 20.0 << QList<double>{100, 50};
-    QTest::newRow("max equals min") << 50.0 << 50.0 << 20.0 << QList<double>{50};
-}
-
-void TestInstruments::thermoTicks()
-{
-    QFETCH(double, min);
-    QFETCH(double, max);
-    QFETCH(double, step);
-    QFETCH(QList<double>, values);
-    QCOMPARE(ThermoTickValues(min, max, step), values);
-}
-
-void TestInstruments::thermoLabels_data()
-{
-    QTest::addColumn<QLocale>("locale");
-    QTest::addColumn<double>("value");
-    QTest::addColumn<int>("decimals");
-    QTest::addColumn<QString>("format");
-    QTest::addColumn<QString>("text");
-    const QLocale point(QLocale::English, QLocale::UnitedStates);
-    const QLocale comma(QLocale::German, QLocale::Germany);
-    QTest::newRow("plain") << point << 70.0 << 0 << "%s" << "70";
-    QTest::newRow("decimals, point") << point << 70.0 << 1 << "%s" << "70.0";
-    QTest::newRow("decimals, comma") << comma << 70.0 << 1 << "%s" << "70,0";
-    QTest::newRow("no thousands separator") << comma << 1000.0 << 0 << "%s" << "1000";
-    QTest::newRow("text around") << point << 90.0 << 0 << "%s °C" << "90 °C";
-    QTest::newRow("no place for the number") << point << 90.0 << 0 << "deg" << "deg";
-}
-
-void TestInstruments::thermoLabels()
-{
-    QFETCH(QLocale, locale);
-    QFETCH(double, value);
-    QFETCH(int, decimals);
-    QFETCH(QString, format);
-    QFETCH(QString, text);
-    TLocaleScope scope(locale);
-    QCOMPARE(ThermoLabelText(value, decimals, format), text);
-}
-
 void TestInstruments::thermoColumnPixels_data()
 {
     QTest::addColumn<double>("value");
@@ -592,7 +280,7 @@ void TestInstruments::thermoColumnPixels()
     QFETCH(int, top);
     TvrThermoMeter meter;
     meter.resize(97, 295);
-    ConfigureThermoMeter(meter);
+    SetUpThermometer(meter);
     meter.SetValue(value);
     const QImage image = meter.Render();
     const int x = 29;
@@ -614,7 +302,7 @@ void TestInstruments::thermoScalePixels()
 {
     TvrThermoMeter meter;
     meter.resize(97, 295);
-    ConfigureThermoMeter(meter);
+    SetUpThermometer(meter);
     const QImage image = meter.Render();
     const QColor black(0, 0, 0);
     // Axis at x 41 from y 30 to 265.
@@ -644,7 +332,7 @@ void TestInstruments::thermoMarkers()
 {
     TvrThermoMeter meter;
     meter.resize(97, 295);
-    ConfigureThermoMeter(meter);
+    SetUpThermometer(meter);
     meter.SetValue(70);
     // As configured no marker shows left of the tube.
     QImage image = meter.Render();
@@ -661,7 +349,7 @@ void TestInstruments::thermoMarkers()
 void TestInstruments::thermoPeaks()
 {
     TvrThermoMeter meter;
-    ConfigureThermoMeter(meter);
+    SetUpThermometer(meter);
     for (double v : {37.0, 80.0, 120.0, 60.0})
         meter.SetValue(v);
     QCOMPARE(meter.PeakMin(), 37.0);
@@ -736,10 +424,10 @@ void TestInstruments::repaints_data()
 
     auto configured = [](T& t) {
         t.resize(97, 295);
-        ConfigureThermoMeter(t);
+        SetUpThermometer(t);
     };
-    QTest::newRow("thermo: configure once") << thermo([](T& t) { t.resize(97, 295); }, [](T& t) {
-        ConfigureThermoMeter(t);
+    QTest::newRow("thermo: set up in one bracket") << thermo([](T& t) { t.resize(97, 295); }, [](T& t) {
+        SetUpThermometer(t);
     }) << 1;
     QTest::newRow("thermo: same value") << thermo(configured, [](T& t) { t.SetValue(100); }) << 0;
     QTest::newRow("thermo: same pixel")

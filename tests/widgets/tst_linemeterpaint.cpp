@@ -1,7 +1,10 @@
-// The line meter's painting, checked pixel by pixel on the console's ammeter
-// (97 x 273, 0 to 10 A) rendered into an image, and on its variants.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The line meter's painting, checked pixel by pixel on an ammeter (97 x 273,
+// 0 to 10 A, laid out as the measurement panel's) rendered into an image,
+// and on its variants.
 #include "vrLineMeter.h"
 
+#include <QFont>
 #include <QTest>
 #include <QWidget>
 
@@ -18,13 +21,75 @@ const QRgb kOlive = qRgb(128, 128, 0);
 // y of each whole ampere on the ammeter
 const int kAmpereY[11] = {263, 238, 212, 187, 162, 137, 111, 86, 61, 35, 10};
 
-// The ammeter as the main window builds it: created with an owner, then configured.
+// The ammeter these tests draw, built as a window builds a meter: created
+// with an owner, then set up in one loading step (so no peak is tracked).
+// 97 x 273, caption "AmperMeter" (not shown), Arial 13 px blue, vertical,
+// bands shown; scale 0 to 10 A, linear, a major and a minor tick and a label
+// at every ampere, offset 10, ticks 30 and 15 px, navy, "%s", no decimals,
+// ticks left of the axis; bands green 0-5, yellow 2-5, red 5-10; set point
+// hidden; peaks as triangles at 70 (red) and 140 (yellow); the value an aqua
+// line at 100, hidden.
 struct TAmmeter {
     QWidget window;
     TvrLineMeter meter{&window};
-    TAmmeter() { ConfigureAmperMeter(meter); }
+    TAmmeter();
     QImage Render() { return meter.Render().convertToFormat(QImage::Format_RGB32); }
 };
+
+TAmmeter::TAmmeter()
+{
+    meter.SetLoading(true);
+    meter.SetCaption(QStringLiteral("AmperMeter"));
+    meter.resize(97, 273);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    meter.setFont(font);
+    meter.SetFontColor(clBlue);
+    meter.SetDirection(voVertical);
+    meter.SetShowRegions(true);
+    meter.SetShowCaption(false);
+
+    TvrLineMeterScale& scale = *meter.Scale();
+    scale.SetScaleType(voLinear);
+    scale.SetMin(0);
+    scale.SetMax(10);
+    scale.SetStep(1);
+    scale.SetSmallStep(1);
+    scale.SetOffset(10);
+    scale.SetHeightMax(30);
+    scale.SetHeightMin(15);
+    scale.SetFormatText(QStringLiteral("%s"));
+    scale.SetColor(clNavy);
+    scale.SetDecimals(0);
+    scale.SetPosition(voAfter);
+    scale.SetVisible(true);
+
+    const auto region = [](TvrRegion& r, TColor color, double from, double to) {
+        r.SetColor(color);
+        r.SetFromValue(from);
+        r.SetToValue(to);
+        r.SetVisible(true);
+    };
+    region(*meter.Region1(), clGreen, 0, 5);
+    region(*meter.Region2(), clYellow, 2, 5);
+    region(*meter.Region3(), clRed, 5, 10);
+
+    meter.SetPoint()->SetVisible(false);
+    const auto peak = [](TVrLiniarIndicator& i, TColor color, double value) {
+        i.SetShape(voTriangle);
+        i.SetColor(color);
+        i.SetValue(value);
+        i.SetVisible(true);
+    };
+    peak(*meter.PeakMin(), clRed, 70);
+    peak(*meter.PeakMax(), clYellow, 140);
+    TVrLiniarIndicator& value = *meter.Value();
+    value.SetShape(voLine);
+    value.SetColor(clAqua);
+    value.SetValue(100);
+    value.SetVisible(false);
+    meter.SetLoading(false);
+}
 
 QRgb Pixel(const QImage& image, int x, int y)
 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text-to-integer conversion of the parameter fields and the number test
 // of a paste.
 #include "strtoint.h"
