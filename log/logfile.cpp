@@ -75,6 +75,17 @@ qint64 ParseDigits(const char16_t* p, qsizetype n, qsizetype& pos)
     return v;
 }
 
+// Digits followed by a comma, which is passed over; -1 when they are not
+// there.
+qint64 ParseDigitsAndComma(const char16_t* p, qsizetype n, qsizetype& pos)
+{
+    const qint64 v = ParseDigits(p, n, pos);
+    if (v < 0 || pos >= n || p[pos] != u',')
+        return -1;
+    ++pos;
+    return v;
+}
+
 // A whole field "  -12 " of the counts line; nullopt when it is not a number.
 std::optional<qint64> ParseCountField(const char16_t* p, qsizetype n)
 {
@@ -155,14 +166,12 @@ private:
             return;
         }
         qsizetype pos = 0;
-        const qint64 col = ParseDigits(p, n, pos);
-        if (col < 0 || pos >= n || p[pos] != u',')
+        const qint64 col = ParseDigitsAndComma(p, n, pos);
+        if (col < 0)
             return;
-        ++pos;
-        const qint64 row = ParseDigits(p, n, pos);
-        if (row < 0 || pos >= n || p[pos] != u',')
+        const qint64 row = ParseDigitsAndComma(p, n, pos);
+        if (row < 0)
             return;
-        ++pos;
         if (col >= builder_->ColCount() || row >= builder_->RowCount())
             return;
 
@@ -208,10 +217,9 @@ private:
     void Width(const char16_t* p, qsizetype n)
     {
         qsizetype pos = 3;
-        const qint64 col = ParseDigits(p, n, pos);
-        if (col < 0 || pos >= n || p[pos] != u',')
+        const qint64 col = ParseDigitsAndComma(p, n, pos);
+        if (col < 0)
             return;
-        ++pos;
         const qint64 width = ParseDigits(p, n, pos);
         if (width < 0 || width > 32767 || pos != n || col >= builder_->ColCount())
             return;

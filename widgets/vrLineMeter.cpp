@@ -69,25 +69,19 @@ TvrLineMeter::TvrLineMeter(QWidget* owner)
     FScale->FScaleType = voLinear;
 
     // 5. The bands.
-    FRegion1 = std::make_unique<TvrRegion>();
-    FRegion2 = std::make_unique<TvrRegion>();
-    FRegion3 = std::make_unique<TvrRegion>();
-    Connect(*FRegion1);
-    Connect(*FRegion2);
-    Connect(*FRegion3);
+    for (auto* region : {&FRegion1, &FRegion2, &FRegion3}) {
+        *region = std::make_unique<TvrRegion>();
+        Connect(**region);
+    }
     FRegion1->FColor = clYellow;
     FRegion2->FColor = clGreen;
     FRegion3->FColor = clRed;
 
     // 6. The markers.
-    FSetPoint = std::make_unique<TVrLiniarIndicator>();
-    FPeakMin = std::make_unique<TVrLiniarIndicator>();
-    FPeakMax = std::make_unique<TVrLiniarIndicator>();
-    FValue = std::make_unique<TVrLiniarIndicator>();
-    Connect(*FSetPoint);
-    Connect(*FPeakMin);
-    Connect(*FPeakMax);
-    Connect(*FValue);
+    for (auto* marker : {&FSetPoint, &FPeakMin, &FPeakMax, &FValue}) {
+        *marker = std::make_unique<TVrLiniarIndicator>();
+        Connect(**marker);
+    }
 
     // 7. A fresh instance gets sample bands and markers, set directly.
     if (IsFreshInstance()) {

@@ -81,11 +81,20 @@ bool ReplyCodes(const QStringList& values, std::vector<std::uint8_t>& out, QStri
 }
 
 // Whole milliseconds from lo to hi.
-bool Milliseconds(const QString& text, int lo, int hi, int& out)
+// A whole number from lo to hi.
+bool WholeNumber(const QString& text, int lo, int hi, int& out)
 {
     bool ok = false;
     out = text.toInt(&ok);
     return ok && out >= lo && out <= hi;
+}
+
+// Seconds above 0 (up to a million).
+bool Seconds(const QString& text, double& out)
+{
+    bool ok = false;
+    out = text.toDouble(&ok);
+    return ok && std::isfinite(out) && out > 0 && out <= 1e6;
 }
 
 } // namespace
@@ -249,31 +258,36 @@ TParseResult ParseBoardOptions(const QStringList& args, TBoardOptions& options, 
     o.faults.terminator = parser.isSet(terminator);
     o.faults.split = parser.isSet(split);
     o.faults.baudPace = parser.isSet(baudPace);
-    if (parser.isSet(delay)) {
-        bool ok = false;
-        o.faults.delayMs = parser.value(delay).toInt(&ok);
-        if (!ok || o.faults.delayMs < 0 || o.faults.delayMs > 600000) {
-            message = QStringLiteral("--delay wants milliseconds from 0 to 600000, not \"%1\"").arg(parser.value(delay));
-            return prError;
-        }
+    // Numbers: whole ones in a range, and seconds.
+    struct {
+        const QCommandLineOption& option;
+        int lo, hi;
+        const char* what;
+        int& value;
+    } wholes[] = {
+        {delay, 0, 600000, "milliseconds from 0 to 600000", o.faults.delayMs},
+        {baud, 50, 4000000, "a rate from 50 to 4000000", o.faults.baud},
+        {repeatEvery, 1, 60000, "milliseconds from 1 to 60000", o.schedule.repeatEveryMs},
+        {unsolicitedEvery, 1, 600000, "milliseconds from 1 to 600000", o.schedule.unsolicitedEveryMs},
+    };
+    struct {
+        const QCommandLineOption& option;
+        double& value;
+    } seconds[] = {{hangup, o.hangupAfterS}, {repeatFor, o.schedule.repeatForS}};
+    const auto refuse = [&](const QCommandLineOption& option, const QString& what) {
+        message = QStringLiteral("--%1 wants %2, not \"%3\"").arg(option.names().first(), what, parser.value(option));
+        return prError;
+    };
+    for (auto& w : wholes) {
+        if (parser.isSet(w.option) && !WholeNumber(parser.value(w.option), w.lo, w.hi, w.value))
+            return refuse(w.option, QLatin1String(w.what));
     }
-    if (parser.isSet(baud)) {
-        bool ok = false;
-        o.faults.baud = parser.value(baud).toInt(&ok);
-        if (!ok || o.faults.baud < 50 || o.faults.baud > 4000000) {
-            message = QStringLiteral("--baud wants a rate from 50 to 4000000, not \"%1\"").arg(parser.value(baud));
-            return prError;
-        }
+    for (auto& t : seconds) {
+        if (parser.isSet(t.option) && !Seconds(parser.value(t.option), t.value))
+            return refuse(t.option, QStringLiteral("seconds above 0"));
+    }
+    if (parser.isSet(baud))
         o.followLineRate = false;
-    }
-    if (parser.isSet(hangup)) {
-        bool ok = false;
-        o.hangupAfterS = parser.value(hangup).toDouble(&ok);
-        if (!ok || !std::isfinite(o.hangupAfterS) || o.hangupAfterS <= 0 || o.hangupAfterS > 1e6) {
-            message = QStringLiteral("--hangup-after wants seconds above 0, not \"%1\"").arg(parser.value(hangup));
-            return prError;
-        }
-    }
     if (parser.isSet(pureNoise)) {
         const QString rate = parser.value(pureNoise);
         bool ok = false;
@@ -336,29 +350,9 @@ TParseResult ParseBoardOptions(const QStringList& args, TBoardOptions& options, 
         }
         o.schedule.repeatCode = code;
     }
-    if (parser.isSet(repeatEvery) && !Milliseconds(parser.value(repeatEvery), 1, 60000, o.schedule.repeatEveryMs)) {
-        message = QStringLiteral("--repeat-every wants milliseconds from 1 to 60000, not \"%1\"")
-                      .arg(parser.value(repeatEvery));
-        return prError;
-    }
-    if (parser.isSet(repeatFor)) {
-        bool ok = false;
-        o.schedule.repeatForS = parser.value(repeatFor).toDouble(&ok);
-        if (!ok || !std::isfinite(o.schedule.repeatForS) || o.schedule.repeatForS <= 0 ||
-            o.schedule.repeatForS > 1e6) {
-            message = QStringLiteral("--repeat-for wants seconds above 0, not \"%1\"").arg(parser.value(repeatFor));
-            return prError;
-        }
-    }
     if (parser.isSet(unsolicited) && !ReplyCodes(parser.values(unsolicited), o.schedule.unsolicited, bad)) {
         message = QStringLiteral("--unsolicited wants reply codes in hex (%1), not \"%2\"")
                       .arg(QLatin1String(ReplyCodeList), bad);
-        return prError;
-    }
-    if (parser.isSet(unsolicitedEvery) &&
-        !Milliseconds(parser.value(unsolicitedEvery), 1, 600000, o.schedule.unsolicitedEveryMs)) {
-        message = QStringLiteral("--unsolicited-every wants milliseconds from 1 to 600000, not \"%1\"")
-                      .arg(parser.value(unsolicitedEvery));
         return prError;
     }
     o.sentLog = parser.value(sentLog);
