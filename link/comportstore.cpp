@@ -118,6 +118,8 @@ void TComPort::StoreSettings(TStoreType type, const QString& path)
     if (!key)
         return;
     TRegistry& reg = *key;
+    // The six settings go into the store together, or not at all.
+    TRegistryBatch batch;
     const TComPortSettings& s = Settings();
     reg.WriteString(QStringLiteral("Port"), s.port);
     reg.WriteString(QStringLiteral("BaudRate"), BaudRateTexts().at(s.baudRate));
@@ -127,5 +129,6 @@ void TComPort::StoreSettings(TStoreType type, const QString& path)
     reg.WriteString(QStringLiteral("DataBits"), DataBitsTexts().at(s.dataBits));
     reg.WriteString(QStringLiteral("Parity"), ParityTexts().at(s.parity));
     reg.WriteString(QStringLiteral("FlowControl"), FlowControlTexts().at(s.FlowChoice()));
+    batch.Commit();
     reg.CloseKey();
 }

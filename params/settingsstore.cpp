@@ -9,9 +9,10 @@
 #include "settings.h"
 #include "strtoint.h"
 
+#include <algorithm>
+
 QStringList LoadParameters(TSetPanel& panel, TComPort& port)
 {
-    TStoreOperation op(panel.window());
     QStringList problems;
     const auto attempt = [&problems](auto&& step) {
         try {
@@ -23,11 +24,27 @@ QStringList LoadParameters(TSetPanel& panel, TComPort& port)
         }
     };
     using namespace Store;
+    attempt([&] { problems << TidySettingsStore(); });
+    TStoreOperation op(panel.window());
 
-    // First run: seed the marker and the defaults.
+    // First run: seed the marker and the defaults. A file that lost its
+    // marker but holds parameters is kept beside it first: the defaults then
+    // overwrite no values nobody can find again.
     QString first;
     attempt([&] { ReadSetting(ParameterKey, FirstName, first); });
     if (first != FirstText) {
+        attempt([&] {
+            const bool holdsValues = std::any_of(ParamFields().begin(), ParamFields().end(), [](const auto& f) {
+                return SettingExists(ParameterKey, QString::fromLatin1(f.storeName));
+            });
+            if (!holdsValues)
+                return;
+            const QString note = KeepSettingsCopy(
+                QStringLiteral("damaged"),
+                QStringLiteral("The settings had lost their first-run mark, so the parameters are set to their defaults"));
+            if (!note.isEmpty())
+                problems << note;
+        });
         attempt([&] {
             WriteSetting(ParameterKey, FirstName, FirstText);
             for (const TParamFieldInfo& f : ParamFields())
@@ -51,6 +68,7 @@ QStringList LoadParameters(TSetPanel& panel, TComPort& port)
     });
 
     attempt([&] { port.LoadSettings(stRegistry, ComPortPath); });
+    attempt([&] { op.Commit(); }); // the first-run defaults, if written
 
     return problems;
 }

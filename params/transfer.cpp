@@ -149,6 +149,8 @@ void TParameterTransfer::SaveAndBuildParameterFrame()
             WriteSetting(key, name, panel_.Field(TParamField(i)).Text());
     }
     WriteSetting(key, Store::ModeName, QString::number(mode));
+    // The fifteen values go into the store together, or not at all.
+    op.Commit();
 
     EncodeParameterFrame(frame_.data(), values, mode);
 }

@@ -20,10 +20,13 @@
 // QSettings writes (byte arrays, lists, variants) are not strings. A key
 // shows in the file once a value is stored in it.
 //
-// Every write replaces the file atomically (QSettings writes a synced
-// temporary file and puts it in place, under a lock file), so a crash or a
-// power cut leaves either the old file or the new one; its status is checked
-// after every write.
+// Every write replaces the whole file at once: the new file is written
+// beside it, synced, and renamed over it, so a crash or a power cut leaves
+// either the old file or the new one. No lock file is taken: a killed writer
+// leaves nothing that delays the next one, and its temporary files are
+// removed by the next start (TidyHive). Writes made while a TRegistryBatch
+// lives go into the file together, in one replace, when it commits. A file
+// larger than MaxHiveBytes is not read at all.
 //
 // OpenKey reports failure by its result; every other failure, including a
 // value of the wrong type and a write that did not reach the disk, throws
@@ -31,6 +34,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <stdexcept>
 
@@ -50,6 +54,26 @@ inline constexpr TRegRoot HKEY_CURRENT_USER = TRegRoot::CurrentUser;
 #ifndef HKEY_LOCAL_MACHINE
 inline constexpr TRegRoot HKEY_LOCAL_MACHINE = TRegRoot::LocalMachine;
 #endif
+
+// Gathers the writes made through any TRegistry while it lives (on this
+// thread) and puts them in the store together with Commit(): one replace of
+// the file. Reads meanwhile see the writes it holds. Without Commit() they
+// are dropped. Batches nest: an inner one is part of the outermost, and only
+// the outermost's Commit() writes.
+class TRegistryBatch {
+public:
+    TRegistryBatch();
+    ~TRegistryBatch();
+    TRegistryBatch(const TRegistryBatch&) = delete;
+    TRegistryBatch& operator=(const TRegistryBatch&) = delete;
+
+    // Writes what the batch holds; throws ERegistryException when it cannot
+    // (the store is then as it was).
+    void Commit();
+
+private:
+    TRegistryBatch* outer_;
+};
 
 class TRegistry {
 public:
@@ -88,6 +112,18 @@ public:
 
     // The file that holds a root (not used on Windows).
     static QString HiveFileName(TRegRoot root);
+    // The largest file the store reads.
+    static constexpr qint64 MaxHiveBytes = 1 << 20;
+
+    // Start-up care of a root's file (nothing on Windows): removes the
+    // temporary files that a write killed half-way left behind, and moves a
+    // file larger than MaxHiveBytes aside. The path it was moved to, or
+    // empty.
+    static QString TidyHive(TRegRoot root);
+    // Keeps a copy of a root's file beside it, named
+    // <file>.<tag>-YYYYMMDD-HHMMSS. The copy's path, or empty when there is
+    // no file to copy (or on Windows). Throws when the copy fails.
+    static QString KeepHiveCopy(TRegRoot root, const QString& tag);
 
 private:
     QString Resolve(const QString& key) const;

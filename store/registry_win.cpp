@@ -68,6 +68,8 @@ bool TRegistry::KeyExists(const QString& key)
 
 bool TRegistry::ValueExists(const QString& name)
 {
+    if (const auto held = RegistryDetail::Held(root_, path_, name))
+        return held->isValid();
     QSettings s(NativePath(root_, path_), QSettings::NativeFormat);
     return s.contains(name);
 }
@@ -75,7 +77,7 @@ bool TRegistry::ValueExists(const QString& name)
 QString TRegistry::ReadString(const QString& name)
 {
     QSettings s(NativePath(root_, path_), QSettings::NativeFormat);
-    const QVariant v = s.value(name);
+    const QVariant v = RegistryDetail::Held(root_, path_, name).value_or(s.value(name));
     if (!v.isValid())
         return {};
     if (v.typeId() != QMetaType::QString)
@@ -86,7 +88,7 @@ QString TRegistry::ReadString(const QString& name)
 int TRegistry::ReadInteger(const QString& name)
 {
     QSettings s(NativePath(root_, path_), QSettings::NativeFormat);
-    const QVariant v = s.value(name);
+    const QVariant v = RegistryDetail::Held(root_, path_, name).value_or(s.value(name));
     if (v.typeId() != QMetaType::Int && v.typeId() != QMetaType::UInt)
         ThrowInvalidType(name);
     return v.toInt();
@@ -94,24 +96,42 @@ int TRegistry::ReadInteger(const QString& name)
 
 void TRegistry::WriteString(const QString& name, const QString& value)
 {
-    QSettings s(NativePath(root_, path_), QSettings::NativeFormat);
-    s.setValue(name, value); // REG_SZ
-    CheckStatus(s, name);
+    RegistryDetail::Write({root_, path_, name, value}); // REG_SZ
 }
 
 void TRegistry::WriteInteger(const QString& name, int value)
 {
-    QSettings s(NativePath(root_, path_), QSettings::NativeFormat);
-    s.setValue(name, value); // REG_DWORD
-    CheckStatus(s, name);
+    RegistryDetail::Write({root_, path_, name, value}); // REG_DWORD
 }
 
 bool TRegistry::DeleteValue(const QString& name)
 {
-    QSettings s(NativePath(root_, path_), QSettings::NativeFormat);
-    if (!s.contains(name))
+    if (!ValueExists(name))
         return false;
-    s.remove(name);
-    CheckStatus(s, name);
+    RegistryDetail::Write({root_, path_, name, QVariant()});
     return true;
+}
+
+// The registry has no one write for several values: a batch's values go in
+// one after the other.
+void RegistryDetail::ApplyWrites(TRegRoot root, const QList<TWrite>& writes)
+{
+    for (const TWrite& w : writes) {
+        QSettings s(NativePath(root, w.path), QSettings::NativeFormat);
+        if (w.value.isValid())
+            s.setValue(w.name, w.value);
+        else
+            s.remove(w.name);
+        CheckStatus(s, w.name);
+    }
+}
+
+QString TRegistry::TidyHive(TRegRoot)
+{
+    return {};
+}
+
+QString TRegistry::KeepHiveCopy(TRegRoot, const QString&)
+{
+    return {};
 }

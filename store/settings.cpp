@@ -72,3 +72,29 @@ void ReadSetting(const QString& key, const QString& name, QString& value)
     }
     reg.CloseKey();
 }
+
+bool SettingExists(const QString& key, const QString& name)
+{
+    TRegistry reg(HKEY_CURRENT_USER);
+    return reg.OpenKey(key, false) && reg.ValueExists(name);
+}
+
+QStringList TidySettingsStore()
+{
+    const QString aside = TRegistry::TidyHive(TRegRoot::CurrentUser);
+    if (aside.isEmpty())
+        return {};
+    return {QStringLiteral("The settings file %1 is larger than %2 bytes and was not read; it is kept as %3, and "
+                           "the console starts from its defaults.")
+                .arg(TRegistry::HiveFileName(TRegRoot::CurrentUser))
+                .arg(TRegistry::MaxHiveBytes)
+                .arg(aside)};
+}
+
+QString KeepSettingsCopy(const QString& tag, const QString& why)
+{
+    const QString copy = TRegistry::KeepHiveCopy(TRegRoot::CurrentUser, tag);
+    if (copy.isEmpty())
+        return {};
+    return QStringLiteral("%1; the settings file as it was is kept as %2.").arg(why, copy);
+}

@@ -9,8 +9,11 @@
 // goes to the log.
 #pragma once
 
+#include "registry.h"
+
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -30,14 +33,23 @@ inline const QString ComPortPath = QStringLiteral("Tarmisk\\Comport");
 using TKeyFailureReporter = std::function<void(QObject* context, const QString& text)>;
 void SetKeyFailureReporter(TKeyFailureReporter reporter);
 
-// Brackets the store accesses of one operation, so that a key that cannot be
-// opened is reported once; `context` is what the report belongs to.
+// Brackets the store accesses of one operation (the start-up load, one
+// parameter write): a key that cannot be opened is reported once, and the
+// values it writes go into the store together when it commits, so that a
+// crash leaves the values before the operation or after it, never a mix.
+// Reads within it see what it has written. What is not committed is not
+// written. `context` is what the reports belong to.
 class TStoreOperation {
 public:
     explicit TStoreOperation(QObject* context = nullptr);
     ~TStoreOperation();
     TStoreOperation(const TStoreOperation&) = delete;
     TStoreOperation& operator=(const TStoreOperation&) = delete;
+
+    // Writes what the operation has written; throws ERegistryException, with
+    // the file and the system's reason, when it cannot (the store is then as
+    // it was before the operation). Only the outermost operation writes.
+    void Commit() { batch_.Commit(); }
 
     // Whether a key could not be opened during this operation.
     bool KeyFailed() const { return !reported_.isEmpty(); }
@@ -49,7 +61,18 @@ private:
     TStoreOperation* outer_;
     QObject* context_;
     QSet<QString> reported_;
+    TRegistryBatch batch_;
 };
+
+// Start-up care of the settings file: what writes cut short left behind is
+// removed, and a file too large to read is moved aside. The messages for the
+// operator, if any.
+QStringList TidySettingsStore();
+
+// Keeps a copy of the settings file beside it, tagged `tag` and the time;
+// the message for the operator, or an empty text when there is no file.
+// `why` says why, at the start of the message.
+QString KeepSettingsCopy(const QString& tag, const QString& why);
 
 // Writes `value` as a string under `name` in HKEY_CURRENT_USER\key, creating
 // the key when missing. Throws ERegistryException when the write itself fails.
@@ -58,3 +81,5 @@ void WriteSetting(const QString& key, const QString& name, const QString& value)
 // when missing); leaves it untouched otherwise. Throws ERegistryException for
 // a value that is not a string.
 void ReadSetting(const QString& key, const QString& name, QString& value);
+// Whether a value `name` is stored in HKEY_CURRENT_USER\key.
+bool SettingExists(const QString& key, const QString& name);

@@ -344,7 +344,7 @@ void TestTransfer::storeFailureSendsNothing()
     }
     QCOMPARE(Rec().boxes.size(), 1);
     QCOMPARE(Rec().boxes[0].kind, TRecordingPrompt::Box::Error);
-    QCOMPARE(Rec().boxes[0].text, "Could not write 'High distance limit' to " + TTempHive::UserFile() + ".");
+    QCOMPARE(Rec().boxes[0].text, "Could not write 'High distance limit' to " + TTempHive::UserFile() + ": File too large.");
     QCOMPARE(TTempHive::FileText(TTempHive::UserFile()), before);
     QVERIFY(messages_.isEmpty());
 }

@@ -346,7 +346,7 @@ void TestRegistry::failedWriteThrowsAndLeavesTheOldFile()
             error = QString::fromUtf8(e.what());
         }
     }
-    QCOMPARE(error, "Could not write 'T idle' to " + TTempHive::UserFile());
+    QCOMPARE(error, "Could not write 'T idle' to " + TTempHive::UserFile() + ": File too large");
     QCOMPARE(TTempHive::FileText(TTempHive::UserFile()), before);
     // No temporary or lock file is left behind, and the failed value does not
     // come back: reads give what the file holds, and the next write stores
