@@ -9,8 +9,6 @@
 #include "settings.h"
 #include "strtoint.h"
 
-#include <algorithm>
-
 QStringList LoadParameters(TSetPanel& panel, TComPort& port)
 {
     QStringList problems;
@@ -27,18 +25,14 @@ QStringList LoadParameters(TSetPanel& panel, TComPort& port)
     attempt([&] { problems << TidySettingsStore(); });
     TStoreOperation op(panel.window());
 
-    // First run: seed the marker and the defaults. A file that lost its
-    // marker but holds parameters is kept beside it first: the defaults then
-    // overwrite no values nobody can find again.
+    // First run: seed the marker and the defaults. A settings file that is
+    // there without the marker has been damaged (its group name, say): it
+    // is kept beside it first, so that the defaults overwrite no values
+    // nobody can find again.
     QString first;
     attempt([&] { ReadSetting(ParameterKey, FirstName, first); });
     if (first != FirstText) {
         attempt([&] {
-            const bool holdsValues = std::any_of(ParamFields().begin(), ParamFields().end(), [](const auto& f) {
-                return SettingExists(ParameterKey, QString::fromLatin1(f.storeName));
-            });
-            if (!holdsValues)
-                return;
             const QString note = KeepSettingsCopy(
                 QStringLiteral("damaged"),
                 QStringLiteral("The settings had lost their first-run mark, so the parameters are set to their defaults"));

@@ -3,6 +3,8 @@
 
 #include "registry.h"
 
+#include <QFileInfo>
+
 namespace {
 TStoreOperation* current = nullptr;
 
@@ -73,12 +75,6 @@ void ReadSetting(const QString& key, const QString& name, QString& value)
     reg.CloseKey();
 }
 
-bool SettingExists(const QString& key, const QString& name)
-{
-    TRegistry reg(HKEY_CURRENT_USER);
-    return reg.OpenKey(key, false) && reg.ValueExists(name);
-}
-
 QStringList TidySettingsStore()
 {
     const QString aside = TRegistry::TidyHive(TRegRoot::CurrentUser);
@@ -93,6 +89,9 @@ QStringList TidySettingsStore()
 
 QString KeepSettingsCopy(const QString& tag, const QString& why)
 {
+    const QFileInfo file(TRegistry::HiveFileName(TRegRoot::CurrentUser));
+    if (!file.isFile() || file.size() == 0)
+        return {};
     const QString copy = TRegistry::KeepHiveCopy(TRegRoot::CurrentUser, tag);
     if (copy.isEmpty())
         return {};

@@ -70,7 +70,8 @@ private:
 QStringList TidySettingsStore();
 
 // Keeps a copy of the settings file beside it, tagged `tag` and the time;
-// the message for the operator, or an empty text when there is no file.
+// the message for the operator, or an empty text when there is no file or
+// an empty one.
 // `why` says why, at the start of the message.
 QString KeepSettingsCopy(const QString& tag, const QString& why);
 
@@ -81,5 +82,3 @@ void WriteSetting(const QString& key, const QString& name, const QString& value)
 // when missing); leaves it untouched otherwise. Throws ERegistryException for
 // a value that is not a string.
 void ReadSetting(const QString& key, const QString& name, QString& value);
-// Whether a value `name` is stored in HKEY_CURRENT_USER\key.
-bool SettingExists(const QString& key, const QString& name);

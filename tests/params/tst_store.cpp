@@ -13,9 +13,13 @@
 #include "temphive.h"
 #include "transfer.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -62,6 +66,10 @@ private slots:
     void keyThatCannotBeOpenedIsReportedOnce();
     void keyFailureDuringAWriteIsReportedOnce();
     void portSettingsSurviveACloseAndARestart();
+    void leftLockDelaysNothing_data();
+    void leftLockDelaysNothing();
+    void damagedSettingsFile_data();
+    void damagedSettingsFile();
 
 private:
     TRecordingPrompt& Rec() { return **prompt_; }
@@ -303,6 +311,141 @@ void TestStore::portSettingsSurviveACloseAndARestart()
     TStart restart;
     QCOMPARE(restart.port.Settings(), chosen);
     QVERIFY(Rec().boxes.isEmpty());
+}
+
+void TestStore::leftLockDelaysNothing_data()
+{
+    // What a settings writer killed while it held a lock may leave.
+    QTest::addColumn<QByteArray>("lock");
+    QTest::newRow("empty lock file") << QByteArray();
+    QTest::newRow("lock of a process that is gone") << QByteArray("999999999\ntarmisk\nhost\n");
+}
+
+void TestStore::leftLockDelaysNothing()
+{
+    QFETCH(QByteArray, lock);
+    { TStart first; } // a settings file to start from
+    QVERIFY(TTempHive::WriteFileText(TTempHive::UserFile() + ".lock", lock));
+    QElapsedTimer clock;
+
+    TSetPanel panel;
+    TComPort port;
+    clock.start();
+    LoadParametersShowingProblems(panel, port); // the start
+    QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+
+    // A write and a close sync the disk: the median of a few, so that one
+    // slow sync of a busy machine does not count.
+    const auto median = [&clock](const std::function<void()>& step) {
+        std::vector<qint64> ms;
+        for (int i = 0; i < 5; ++i) {
+            clock.start();
+            step();
+            ms.push_back(clock.elapsed());
+        }
+        std::sort(ms.begin(), ms.end());
+        return ms[2];
+    };
+    TParameterTransfer transfer(panel, port, PromptReports([](const QString&) {}));
+    for (std::size_t i = 0; i < pfCount; ++i)
+        panel.Field(TParamField(i)).SetText("5");
+    const qint64 write = median([&] { transfer.SaveAndBuildParameterFrame(); }); // a parameter write
+    QVERIFY2(write < 100, qPrintable(QString::number(write)));
+    const qint64 close = median([&] { port.StoreSettings(stRegistry, Store::ComPortPath); }); // the close
+    QVERIFY2(close < 100, qPrintable(QString::number(close)));
+    QCOMPARE(TTempHive::Value("Tarmisk", "T up"), "5");
+    QVERIFY(Rec().boxes.isEmpty());
+}
+
+void TestStore::damagedSettingsFile_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("first-run mark with a flipped bit") << "mark";
+    QTest::newRow("over 1 MB of junk") << "junk";
+    QTest::newRow("disk full") << "full";
+    QTest::newRow("folder cannot be made") << "folder";
+}
+
+void TestStore::damagedSettingsFile()
+{
+    QFETCH(QString, damage);
+    const QString file = TTempHive::UserFile();
+    const QString folder = QFileInfo(file).absolutePath();
+    const QStringList written = {"6000", "1000", "200", "100", "400", "100", "400", "100", "10", "2", "1", "900", "-100", "1500"};
+    {
+        TStart first;
+        TParameterTransfer transfer(first.panel, first.port, PromptReports([](const QString&) {}));
+        for (std::size_t i = 0; i < pfCount; ++i)
+            first.panel.Field(TParamField(i)).SetText(written[qsizetype(i)]);
+        transfer.SaveAndBuildParameterFrame();
+        StorePort("/dev/ttyUSB7");
+    }
+    const QByteArray good = TTempHive::FileText(file);
+    Rec().Clear();
+    const auto asides = [&](const QString& tag) {
+        return QDir(folder).entryList({QStringLiteral("HKEY_CURRENT_USER.ini.") + tag + QLatin1Char('*')}, QDir::Files);
+    };
+
+    if (damage == "mark") {
+        QByteArray flipped = good;
+        const qsizetype at = flipped.indexOf("First time ok") + 7;
+        flipped[at] = char(flipped[at] ^ 0x04); // "First tjme ok"
+        QVERIFY(TTempHive::WriteFileText(file, flipped));
+        TStart start;
+        // The defaults, as on a first run, but the old file is kept and the
+        // operator told where.
+        QCOMPARE(start.Texts(), QStringList(pfCount, "0"));
+        QCOMPARE(TTempHive::Value("Tarmisk", "First"), "First time ok");
+        QCOMPARE(asides("damaged").size(), 1);
+        QCOMPARE(TTempHive::FileText(folder + QLatin1Char('/') + asides("damaged").front()), flipped);
+        QCOMPARE(Rec().Texts().size(), 1);
+        QVERIFY2(Rec().Texts().front().contains(asides("damaged").front()), qPrintable(Rec().Texts().front()));
+        QCOMPARE(start.port.Settings().port, "/dev/ttyUSB7"); // what the mark says nothing about is kept
+    } else if (damage == "junk") {
+        QByteArray junk = good;
+        for (int i = 0; junk.size() <= TRegistry::MaxHiveBytes; ++i)
+            junk += "Junk" + QByteArray::number(i) + "=" + QByteArray(64, 'x') + "\n";
+        QVERIFY(TTempHive::WriteFileText(file, junk));
+        QElapsedTimer clock;
+        clock.start();
+        TStart start;
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(asides("toolarge").size(), 1);
+        QCOMPARE(QFileInfo(folder + QLatin1Char('/') + asides("toolarge").front()).size(), junk.size());
+        QVERIFY2(Rec().Texts().join(' ').contains(file) && Rec().Texts().join(' ').contains("larger than"),
+                 qPrintable(Rec().Texts().join(' ')));
+        QCOMPARE(start.Texts(), QStringList(pfCount, "0"));
+        QVERIFY(QFileInfo(file).size() < 4096);
+    } else if (damage == "full") {
+        // A file that can be read but not written: the start loads it all,
+        // and a write says where and why it failed and changes nothing.
+        TStart start;
+        QCOMPARE(start.Texts(), written);
+        QVERIFY(Rec().boxes.isEmpty());
+        TParameterTransfer transfer(start.panel, start.port, PromptReports([](const QString&) {}));
+        start.panel.Field(pfTup).SetText("999");
+        QString error;
+        {
+            TFileSizeLimit full(8);
+            try {
+                transfer.SaveAndBuildParameterFrame();
+            } catch (const ERegistryException& e) {
+                error = QString::fromUtf8(e.what());
+            }
+        }
+        QCOMPARE(error, "Could not write 'High distance limit' to " + file + ": File too large");
+        QCOMPARE(TTempHive::FileText(file), good);
+    } else if (damage == "folder") {
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(TTempHive::WriteFileText(folder, "a file where the folder goes"));
+        TSetPanel panel;
+        TComPort port;
+        QElapsedTimer clock;
+        clock.start();
+        LoadParametersShowingProblems(panel, port);
+        QVERIFY(clock.elapsed() < 1000);
+        QCOMPARE(Rec().Texts().front(), "Error opening/creating key : Tarmisk");
+    }
 }
 
 QTEST_MAIN(TestStore)
