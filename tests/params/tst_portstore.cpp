@@ -47,6 +47,7 @@ private slots:
     void firstRunLoadsTheFallback();
     void survivesACloseAndARestart();
     void onlyTheRegistryIsSupported();
+    void fullDiskAtCloseSaysSo();
 
 private:
     std::unique_ptr<TTempHive> hive_;
@@ -264,6 +265,31 @@ void TestPortStore::onlyTheRegistryIsSupported()
     QVERIFY_THROWS_EXCEPTION(EComPortError, port.StoreSettings(stIniFile, "Tarmisk\\Comport"));
     QVERIFY_THROWS_EXCEPTION(EComPortError, port.LoadSettings(stIniFile, "Tarmisk\\Comport"));
     QVERIFY(!QFile::exists(TTempHive::UserFile()));
+}
+
+void TestPortStore::fullDiskAtCloseSaysSo()
+{
+    // The store at close meets a full disk: the message names the file and
+    // the reason (the key itself opened), and the file keeps the old six.
+    TComPort port;
+    TComPortSettings s;
+    s.port = "/dev/ttyACM0";
+    port.SetSettings(s);
+    port.StoreSettings(stRegistry, "Tarmisk\\Comport");
+    const QByteArray before = TTempHive::FileText(TTempHive::UserFile());
+    s.port = "/dev/ttyACM1";
+    port.SetSettings(s);
+    QString error;
+    {
+        TFileSizeLimit full(8);
+        try {
+            port.StoreSettings(stRegistry, "Tarmisk\\Comport");
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }
+    QCOMPARE(error, "Could not write 'Port' to " + TTempHive::UserFile() + ": File too large");
+    QCOMPARE(TTempHive::FileText(TTempHive::UserFile()), before);
 }
 
 QTEST_MAIN(TestPortStore)
