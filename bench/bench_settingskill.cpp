@@ -7,7 +7,9 @@
 // time (min / median / max). Then one bit of a written settings file is
 // flipped at 500 random places, and each time the start-up load runs: how
 // many parameters it shows as written, and whether the old file was kept
-// when the defaults replaced them.
+// when the defaults replaced them. Last, the start-up load on a settings
+// file of 112 MB of junk (moved aside unread) beside the same load on a
+// normal file: 5 runs each after a warm-up, min / median / max.
 //
 //   bench_settingskill [TRIALS [WRITER]]
 //
@@ -110,5 +112,36 @@ int main(int argc, char** argv)
     std::printf("bitflip 500 flips of one bit of the settings file: all fourteen shown as written %d, one lost %d, "
                 "more lost %d, defaults with the old file kept aside %d, defaults and the old file lost %d\n",
                 intact, oneLost, moreLost, resetKept, resetLost);
+
+    // Start-up on junk.
+    QByteArray junk;
+    junk.reserve(112 << 20);
+    junk += good;
+    for (int i = 0; junk.size() < (112 << 20); ++i)
+        junk += "[Junk" + QByteArray::number(i) + "]\nKey=" + QByteArray(200, 'x') + "\n";
+    const auto loadMs = [&](const QByteArray* content) {
+        if (content) {
+            for (const QString& n : folder.entryList({QStringLiteral("*.toolarge-*")}, QDir::Files))
+                QFile::remove(folder.filePath(n));
+            QFile out(file);
+            out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            out.write(*content);
+        }
+        TSetPanel panel;
+        TComPort port;
+        QElapsedTimer clock;
+        clock.start();
+        LoadParameters(panel, port);
+        return double(clock.nsecsElapsed()) / 1e6;
+    };
+    for (const auto& [name, content] : {std::pair<const char*, const QByteArray*>{"junk 112 MB", &junk},
+                                        std::pair<const char*, const QByteArray*>{"normal file", &good}}) {
+        loadMs(content); // warm-up
+        std::vector<double> ms;
+        for (int i = 0; i < 5; ++i)
+            ms.push_back(loadMs(content));
+        std::sort(ms.begin(), ms.end());
+        std::printf("start-up load, %-12s ms: min %.1f median %.1f max %.1f\n", name, ms.front(), ms[2], ms.back());
+    }
     return 0;
 }
