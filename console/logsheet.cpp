@@ -14,7 +14,13 @@
 #include <QProgressDialog>
 #include <QScopeGuard>
 #include <QTableView>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -25,6 +31,28 @@ public:
     ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
     TWaitCursor(const TWaitCursor&) = delete;
     TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+// The progress box of a long load or export, in thousandths, with Cancel.
+QProgressDialog* NewProgressBox(QWidget* parent, const QString& text, const QString& objectName)
+{
+    auto* progress = new QProgressDialog(text, QStringLiteral("Cancel"), 0, 1000, parent);
+    progress->setObjectName(objectName);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setAutoReset(false);
+    progress->setAutoClose(false);
+    progress->setMinimumDuration(0);
+    progress->show();
+    return progress;
+}
+
+// What the sheet and an export on the worker thread share.
+struct TExportJob {
+    std::atomic<int> thousandths{0};
+    std::atomic<bool> cancel{false};
+    // Set by the worker before it ends; read once it has.
+    QString error;
+    bool cancelled = false;
 };
 
 QFont TahomaPx(int px, bool bold = false)
@@ -170,15 +198,8 @@ void TLogSheet::Load(const QString& name)
         if (now - lastPump < pump)
             return true;
         lastPump = now;
-        if (!progress && self && now >= delay && read < total) {
-            progress = new QProgressDialog(QStringLiteral("Loading %1").arg(name), QStringLiteral("Cancel"), 0, 1000, self);
-            progress->setObjectName(QStringLiteral("LoadProgress"));
-            progress->setWindowModality(Qt::WindowModal);
-            progress->setAutoReset(false);
-            progress->setAutoClose(false);
-            progress->setMinimumDuration(0);
-            progress->show();
-        }
+        if (!progress && self && now >= delay && read < total)
+            progress = NewProgressBox(self, QStringLiteral("Loading %1").arg(name), QStringLiteral("LoadProgress"));
         if (progress)
             progress->setValue(int(read * 1000 / std::max<qint64>(total, 1)));
         QCoreApplication::processEvents();
@@ -246,7 +267,74 @@ void TLogSheet::ExportClick()
             return;
         name = XlsxFileName(name);
         saveDialog2_.selectedFile = name;
-        TWaitCursor wait;
-        ExportLogXlsx(model_->Data(), name);
+        CheckLogTarget(name); // a folder, a pipe or a device: told at once
+        Export(name);
     });
+}
+
+void TLogSheet::Export(const QString& name)
+{
+    busy_ = true;
+    QPointer<TLogSheet> self(this);
+    QPointer<QProgressDialog> progress;
+    std::optional<TWaitCursor> stopping; // from a cancel until the worker has ended
+    const auto done = qScopeGuard([&] {
+        delete progress.data();
+        if (self)
+            busy_ = false;
+    });
+
+    // The worker reads a snapshot of the grid: whatever the sheet shows
+    // meanwhile, the workbook gets the grid as it was when Export was pressed.
+    auto job = std::make_shared<TExportJob>();
+    std::unique_ptr<QThread> worker(QThread::create([job, grid = model_->Snapshot(), name] {
+        try {
+            ExportLogXlsx(*grid, name, [&job](qint64 part, qint64 whole) {
+                job->thousandths = int(part * 1000 / std::max<qint64>(whole, 1));
+                return !job->cancel;
+            });
+        } catch (const TLogCancelled&) {
+            job->cancelled = true;
+        } catch (const std::exception& e) {
+            job->error = QString::fromUtf8(e.what());
+        } catch (...) {
+            job->error = QStringLiteral("Unknown error");
+        }
+    }));
+    worker->setObjectName(QStringLiteral("LogExport"));
+
+    // Events run here until the worker ends; its end and a tick now and then
+    // wake the loop. However this function is left, the worker has ended.
+    bool finished = false;
+    QTimer tick;
+    tick.setInterval(std::max(pumpInterval_, 10));
+    connect(worker.get(), &QThread::finished, &tick, [&finished] { finished = true; });
+    const auto joined = qScopeGuard([&] {
+        job->cancel = true;
+        worker->wait();
+    });
+    const int delay = progressDelay_;
+    QElapsedTimer clock;
+    clock.start();
+    tick.start();
+    worker->start();
+    while (!finished) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (!self || (progress && progress->wasCanceled()))
+            job->cancel = true;
+        if (job->cancel) {
+            if (!stopping)
+                stopping.emplace();
+            continue;
+        }
+        if (!progress && !finished && clock.elapsed() >= delay)
+            progress = NewProgressBox(self, QStringLiteral("Exporting %1").arg(name), QStringLiteral("ExportProgress"));
+        if (progress)
+            progress->setValue(job->thousandths);
+    }
+    worker->wait();
+    if (!self || job->cancelled)
+        return; // the operator stopped it, or the sheet went away: the target is as it was
+    if (!job->error.isEmpty())
+        throw TLogError(job->error);
 }

@@ -8,6 +8,13 @@
 // that can cancel it. The file is read into a new grid that replaces the
 // shown one only when the whole file has been read: a failed or cancelled
 // load leaves the grid as it was.
+//
+// An export runs on a worker thread of its own over a snapshot of the grid,
+// while the user-interface thread keeps running events; after ProgressDelay
+// ms it shows a progress box that can cancel it, as a load does. A cancelled
+// or failed export leaves the target as it was.
+//
+// While a load or an export runs, the five actions do nothing.
 #pragma once
 
 #include "logmodel.h"
@@ -42,7 +49,8 @@ public:
 
     // The file name last confirmed in OpenDialog1; Save writes there.
     QString OpenFileName() const { return openDialog1_.selectedFile; }
-    // True while a file loads; the actions do nothing then.
+    // True while a file loads or the grid is exported; the actions do
+    // nothing then.
     bool Busy() const { return busy_; }
 
     int PumpInterval() const { return pumpInterval_; }
@@ -63,6 +71,7 @@ signals:
 
 private:
     void Load(const QString& name);
+    void Export(const QString& name);
     void ApplyColumnWidths();
 
     QTableView* log_ = nullptr;

@@ -3,6 +3,7 @@
 
 #include "logfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -16,10 +17,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -136,8 +139,11 @@ QByteArray XmlRoot(const QByteArray& head)
     return head.mid(start, i - start);
 }
 
+// Told the unpacked bytes of each read while the workbook is read back.
+using TReadStep = std::function<void(quint64 bytes)>;
+
 // Why the part at index is unsound, or nothing. buffer is room to read into.
-std::optional<QString> PartFault(zip_t* zip, zip_uint64_t index, const QString& name, QByteArray& buffer)
+std::optional<QString> PartFault(zip_t* zip, zip_uint64_t index, const QString& name, QByteArray& buffer, const TReadStep& step)
 {
     const QString bad = QStringLiteral("The workbook came out damaged or incomplete in %1; the disk may be full").arg(name);
     constexpr zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
@@ -163,6 +169,8 @@ std::optional<QString> PartFault(zip_t* zip, zip_uint64_t index, const QString& 
         const char* p = buffer.constData();
         const qsizetype n = qsizetype(got);
         total += zip_uint64_t(got);
+        if (step)
+            step(quint64(got));
         if (head.size() < 512)
             head.append(p, std::min<qsizetype>(n, 512 - head.size()));
         tail.append(p + std::max<qsizetype>(0, n - 64), std::min<qsizetype>(n, 64));
@@ -179,9 +187,9 @@ std::optional<QString> PartFault(zip_t* zip, zip_uint64_t index, const QString& 
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<QString> XlsxFault(const QString& path)
+// The read-back of XlsxFault, telling step of every read; step may throw
+// to stop it.
+std::optional<QString> ReadBack(const QString& path, const std::function<void(quint64 done, quint64 total)>& step)
 {
     const QString bad = QStringLiteral("The written workbook is damaged or incomplete; the disk may be full");
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -201,6 +209,21 @@ std::optional<QString> XlsxFault(const QString& path)
     if (entries < 0)
         return bad;
 
+    quint64 total = 0;
+    quint64 done = 0;
+    TReadStep onRead;
+    if (step) {
+        for (zip_uint64_t i = 0; i < zip_uint64_t(entries); ++i) {
+            zip_stat_t st;
+            if (zip_stat_index(zip.get(), i, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+                total += st.size;
+        }
+        onRead = [&](quint64 bytes) {
+            done += bytes;
+            step(done, total);
+        };
+    }
+
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     bool hasSheet = false;
     for (zip_uint64_t i = 0; i < zip_uint64_t(entries); ++i) {
@@ -209,12 +232,72 @@ std::optional<QString> XlsxFault(const QString& path)
             return bad;
         const QString name = QString::fromUtf8(raw);
         hasSheet = hasSheet || name == QLatin1String("xl/worksheets/sheet1.xml");
-        if (auto fault = PartFault(zip.get(), i, name, buffer))
+        if (auto fault = PartFault(zip.get(), i, name, buffer, onRead))
             return fault;
     }
     if (!hasSheet)
         return bad;
     return std::nullopt;
+}
+
+// How far an export has come, told to the caller's progress callback in
+// thousandths; a callback that answers false stops the export.
+class TExportSteps {
+public:
+    // The stages and where each ends, in thousandths of the whole, after
+    // the time each takes on a large log: the check of the cells, writing
+    // them, packing the workbook (which tells nothing while it runs) and
+    // reading it back. All is told once, just before the workbook replaces
+    // the target.
+    static constexpr qint64 Checked = 20;
+    static constexpr qint64 Written = 320;
+    static constexpr qint64 Closed = 950;
+    static constexpr qint64 ReadBack = 999;
+    static constexpr qint64 All = 1000;
+
+    explicit TExportSteps(const TLogProgress& progress) : progress_(progress) {}
+
+    // Done so far: the stage from `from` to `to`, part of whole.
+    void At(qint64 from, qint64 to, qint64 part, qint64 whole)
+    {
+        Tell(from + (to - from) * part / std::max<qint64>(whole, 1));
+    }
+    void Tell(qint64 thousandths)
+    {
+        if (progress_ && !progress_(thousandths, All))
+            throw TLogCancelled{};
+    }
+
+private:
+    const TLogProgress& progress_;
+};
+
+// Cells between two calls of the progress callback.
+constexpr qint64 CellsPerStep = 8192;
+
+QString SystemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why the spreadsheet writer failed, as the system tells it: the error it
+// left behind, else a full disk where the workbook is built, else the
+// writer's own words.
+QString WriterReason(lxw_error error, int savedErrno, const QString& folder)
+{
+    if (savedErrno != 0)
+        return SystemReason(savedErrno);
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_bavail == 0)
+        return SystemReason(ENOSPC);
+    return QStringLiteral("The spreadsheet writer failed: %1").arg(LxwReason(error));
+}
+
+} // namespace
+
+std::optional<QString> XlsxFault(const QString& path)
+{
+    return ReadBack(path, {});
 }
 
 QString XlsxFileName(const QString& chosen)
@@ -232,14 +315,19 @@ QString XlsxCellName(int row, int col)
     return letters + QString::number(qint64(row) + 1);
 }
 
-void ExportLogXlsx(const TLogData& data, const QString& name)
+void ExportLogXlsx(const TLogData& data, const QString& name, const TLogProgress& progress)
 {
+    // Never over a folder, a pipe or a device (and only a refusal, at once).
+    CheckLogTarget(name);
     if (data.RowCount() > XlsxMaxRows || data.ColCount() > XlsxMaxCols)
         throw TLogError(QStringLiteral("The log has %1 rows and %2 columns; a spreadsheet sheet holds at most %3 rows and %4 columns. Nothing was exported")
                             .arg(data.RowCount())
                             .arg(data.ColCount())
                             .arg(XlsxMaxRows)
                             .arg(XlsxMaxCols));
+    TExportSteps steps(progress);
+    const qint64 cells = data.CellCount();
+    steps.Tell(0);
     int longRow = 0;
     int longCol = 0;
     const qsizetype longest = data.LongestCell(&longRow, &longCol);
@@ -249,13 +337,18 @@ void ExportLogXlsx(const TLogData& data, const QString& name)
                             .arg(longest)
                             .arg(XlsxMaxCellChars));
     std::string utf8;
+    qint64 cell = 0;
     data.ForEachCell([&](int row, int col, const TLogCellText& t) {
         if (!ToUtf8(t, utf8))
             throw TLogError(QStringLiteral("Cell %1 holds a character a spreadsheet cannot store (NUL or a broken UTF-16 pair). Nothing was exported")
                                 .arg(XlsxCellName(row, col)));
+        if (++cell % CellsPerStep == 0)
+            steps.At(0, TExportSteps::Checked, cell, cells);
     });
 
     // Build the workbook beside the target, then move it over the target.
+    // Whatever ends the export before that (a failure, the operator's
+    // cancel) takes the part-built workbook away with it.
     const QFileInfo target(name);
     QTemporaryFile part(target.absolutePath() + QLatin1String("/.") + target.fileName() + QLatin1String(".XXXXXX"));
     if (!part.open())
@@ -264,34 +357,50 @@ void ExportLogXlsx(const TLogData& data, const QString& name)
     part.close();
 
     lxw_workbook_options options{};
-    options.constant_memory = data.CellCount() > XlsxConstantMemoryCells ? LXW_TRUE : LXW_FALSE;
+    options.constant_memory = cells > XlsxConstantMemoryCells ? LXW_TRUE : LXW_FALSE;
     // ZIP64 only when the sheet could pass 4 GiB unpacked.
-    options.use_zip64 = (quint64(data.PoolBytes()) * 2 + quint64(data.CellCount()) * 48 > (quint64(1) << 31)) ? LXW_TRUE : LXW_FALSE;
+    options.use_zip64 = (quint64(data.PoolBytes()) * 2 + quint64(cells) * 48 > (quint64(1) << 31)) ? LXW_TRUE : LXW_FALSE;
+    errno = 0;
     std::unique_ptr<lxw_workbook, TWorkbookFree> workbook(workbook_new_opt(partName.constData(), &options));
     if (!workbook)
-        throw TLogError(LogCannotCreateText(name, QStringLiteral("The workbook could not be set up")));
+        throw TLogError(LogCannotCreateText(name, WriterReason(LXW_ERROR_MEMORY_MALLOC_FAILED, errno, target.absolutePath())));
+    errno = 0;
     lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), nullptr);
     if (!sheet)
-        throw TLogError(LogCannotCreateText(name, QStringLiteral("The worksheet could not be set up")));
+        throw TLogError(LogCannotCreateText(name, WriterReason(LXW_ERROR_CREATING_TMPFILE, errno, QDir::tempPath())));
 
+    cell = 0;
     data.ForEachCell([&](int row, int col, const TLogCellText& t) {
         ToUtf8(t, utf8);
+        errno = 0;
         const lxw_error error = worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(col), utf8.c_str(), nullptr);
         if (error != LXW_NO_ERROR)
-            throw TLogError(QStringLiteral("Cell %1 could not be exported: %2").arg(XlsxCellName(row, col), LxwReason(error)));
+            throw TLogError(LogCannotCreateText(
+                name, QStringLiteral("Cell %1 could not be written: %2").arg(XlsxCellName(row, col), WriterReason(error, errno, QDir::tempPath()))));
+        if (++cell % CellsPerStep == 0)
+            steps.At(TExportSteps::Checked, TExportSteps::Written, cell, cells);
     });
+    steps.Tell(TExportSteps::Written);
 
-    // workbook_close() writes the file and frees the workbook, whatever it returns.
+    // workbook_close() writes the file and frees the workbook, whatever it
+    // returns. It cannot be stopped half way: a cancel waits for it.
+    errno = 0;
     const lxw_error closed = workbook_close(workbook.release());
+    const int closeErrno = errno;
     if (closed != LXW_NO_ERROR)
-        throw TLogError(LogCannotCreateText(name, LxwReason(closed)));
-    if (const auto fault = XlsxFault(part.fileName()))
+        throw TLogError(LogCannotCreateText(name, WriterReason(closed, closeErrno, target.absolutePath())));
+    steps.Tell(TExportSteps::Closed);
+    const auto fault = ReadBack(part.fileName(), [&](quint64 done, quint64 total) {
+        steps.At(TExportSteps::Closed, TExportSteps::ReadBack, qint64(done), qint64(total));
+    });
+    if (fault)
         throw TLogError(LogCannotCreateText(name, *fault));
+    steps.Tell(TExportSteps::All); // the last moment a cancel can keep the target
 
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::chmod(partName.constData(), 0666 & ~mask);
     if (std::rename(partName.constData(), QFile::encodeName(name).constData()) != 0)
-        throw TLogError(LogCannotCreateText(name, QString::fromLocal8Bit(std::strerror(errno))));
+        throw TLogError(LogCannotCreateText(name, SystemReason(errno)));
     part.setAutoRemove(false);
 }

@@ -3,6 +3,7 @@
 // header row included, as text on the first sheet from A1 on.
 #pragma once
 
+#include "logfile.h"
 #include "logmodel.h"
 
 #include <QString>
@@ -30,9 +31,20 @@ QString XlsxCellName(int row, int col);
 // nothing when it is.
 std::optional<QString> XlsxFault(const QString& path);
 
-// Writes the workbook. A grid or a cell beyond what a sheet holds, and a cell
-// a workbook cannot store, are refused before anything is written. The
+// Writes the workbook. A target that is not a regular file (a folder, a
+// named pipe, a device), a grid or a cell beyond what a sheet holds, and a
+// cell a workbook cannot store, are refused before anything is written. The
 // workbook is built beside the target, read back, and moved over it only
-// once it is complete and sound, so a failure (a full disk included) leaves
-// an existing file as it was. Throws TLogError.
-void ExportLogXlsx(const TLogData& data, const QString& name);
+// once it is complete and sound, so a failure (a full disk included) or a
+// cancel leaves an existing file as it was and no new file behind. Throws
+// TLogError, whose text names the file and the system's reason, or
+// TLogCancelled when progress answered false.
+//
+// progress is told the work done in thousandths (total 1000) every few
+// thousand cells and reads, and 1000 once, just before the finished
+// workbook replaces the target: the last moment a false answer keeps the
+// target as it was. Packing the workbook, most of the time of a large
+// export, tells nothing and cannot be stopped half way. The export touches
+// nothing but data, which must stay unchanged while it runs, and its own
+// files: it may run on a worker thread, progress being called there.
+void ExportLogXlsx(const TLogData& data, const QString& name, const TLogProgress& progress = {});

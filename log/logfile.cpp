@@ -2,8 +2,8 @@
 #include "logfile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <cerrno>
@@ -11,6 +11,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #if Q_BYTE_ORDER != Q_LITTLE_ENDIAN
 #error "The log reader and writer take UTF-16 LE straight from memory"
@@ -25,6 +29,33 @@ constexpr std::size_t MaxCountsLine = 64;
 QString SystemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why a file of this kind is no log to read or to write over; empty for a
+// regular file.
+QString NotRegularReason(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return {};
+    if (S_ISDIR(mode))
+        return SystemReason(EISDIR);
+    if (S_ISFIFO(mode))
+        return QStringLiteral("It is a named pipe, not a regular file");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("It is a device, not a regular file");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("It is a socket, not a regular file");
+    return QStringLiteral("It is not a regular file");
+}
+
+// Reads up to n bytes; -1 with errno set on failure.
+qint64 ReadSome(int fd, char* into, qint64 n)
+{
+    for (;;) {
+        const ssize_t got = ::read(fd, into, std::size_t(n));
+        if (got >= 0 || errno != EINTR)
+            return qint64(got);
+    }
 }
 
 QString TooLargeText(const QString& name, const QString& cols, const QString& rows)
@@ -129,8 +160,13 @@ public:
             searchByte = k + 2;
             const qsizetype lf = k / 2;
             const bool cr = lf > lineStart ? data[lf - 1] == u'\r' : (!carry_.empty() && carry_.back() == u'\r');
-            if (!cr)
-                continue; // a bare line feed belongs to the line
+            if (!cr) {
+                bareLineFeed_ = true; // a bare line feed belongs to the line
+                continue;
+            }
+            // The line's length is known before anything of it is kept.
+            if (qsizetype(carry_.size()) + (lf - lineStart) - 1 > LogMaxLineChars)
+                throw TLogError(LogLineTooLongText(name_, line_, bareLineFeed_));
             if (carry_.empty()) {
                 Line(data + lineStart, lf - 1 - lineStart);
             } else {
@@ -138,11 +174,18 @@ public:
                 Line(carry_.data(), qsizetype(carry_.size()) - 1);
                 carry_.clear();
             }
+            ++line_;
+            bareLineFeed_ = false;
             lineStart = lf + 1;
         }
-        carry_.append(data + lineStart, std::size_t(count - lineStart));
-        if (!builder_ && carry_.size() > MaxCountsLine)
+        // The start of a line whose end is still to come: kept only while it
+        // can still end within the limit (its last character may be the CR).
+        const qsizetype rest = count - lineStart;
+        if (!builder_ && qsizetype(carry_.size()) + rest > qsizetype(MaxCountsLine))
             throw TLogError(LogNoDataText(name_));
+        if (qsizetype(carry_.size()) + rest > LogMaxLineChars + 1)
+            throw TLogError(LogLineTooLongText(name_, line_, bareLineFeed_));
+        carry_.append(data + lineStart, std::size_t(rest));
     }
 
     TLogData Finish()
@@ -228,6 +271,8 @@ private:
 
     QString name_;
     qint64 sizeHint_;
+    qint64 line_ = 1; // the number of the line being read; the counts line is line 1
+    bool bareLineFeed_ = false; // the line so far holds an LF without a CR before it
     std::optional<TLogBuilder> builder_;
     std::u16string carry_;
     std::u16string scratch_;
@@ -320,6 +365,17 @@ QString LogNoDataText(const QString& name)
     return QStringLiteral("File contains no data or corrupt file ") + name;
 }
 
+QString LogLineTooLongText(const QString& name, qint64 line, bool bareLineFeed)
+{
+    QString text = QStringLiteral("File %1: line %2 is longer than %3 characters, the most a log line holds")
+                       .arg(name)
+                       .arg(line)
+                       .arg(LogMaxLineChars);
+    if (bareLineFeed)
+        text += QStringLiteral("; its lines end in a bare LF instead of CR LF");
+    return text;
+}
+
 TLogData ParseLogBytes(const QByteArray& bytes, const QString& name)
 {
     if (bytes.isEmpty())
@@ -337,12 +393,18 @@ TLogData ParseLogBytes(const QByteArray& bytes, const QString& name)
 
 TLogData ReadLogFile(const QString& name, const TLogProgress& progress)
 {
-    if (QFileInfo(name).isDir())
-        throw TLogError(LogCannotOpenText(name, SystemReason(EISDIR)));
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TLogError(LogCannotOpenText(name, file.errorString()));
-    const qint64 total = file.size();
+    // Non-blocking, so that a named pipe without a writer cannot hold the
+    // open; what it is decides whether anything is read at all.
+    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw TLogError(LogCannotOpenText(name, SystemReason(errno)));
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw TLogError(LogCannotOpenText(name, SystemReason(errno)));
+    if (!S_ISREG(st.st_mode))
+        throw TLogError(LogCannotOpenText(name, NotRegularReason(st.st_mode)));
+    const qint64 total = qint64(st.st_size);
     if (total == 0)
         throw TLogError(LogNoDataText(name));
 
@@ -352,16 +414,16 @@ TLogData ReadLogFile(const QString& name, const TLogProgress& progress)
     qsizetype held = 0; // bytes carried to the front of the chunk
     bool first = true;
     for (;;) {
-        const qint64 got = file.read(chunk.data() + held, ChunkBytes - held);
+        const qint64 got = ReadSome(fd, chunk.data() + held, ChunkBytes - held);
         if (got < 0)
-            throw TLogError(QStringLiteral("Cannot read file \"%1\". %2").arg(name, file.errorString()));
+            throw TLogError(QStringLiteral("Cannot read file \"%1\". %2").arg(name, SystemReason(errno)));
         if (got == 0)
             break;
         done += got;
         qsizetype have = held + qsizetype(got);
         const char* p = chunk.constData();
         if (first) {
-            if (have < 2 && !file.atEnd()) {
+            if (have < 2) {
                 held = have;
                 continue;
             }
@@ -387,6 +449,16 @@ TLogData ReadLogFile(const QString& name, const TLogProgress& progress)
     return parser.Finish();
 }
 
+void CheckLogTarget(const QString& name)
+{
+    struct stat st {};
+    if (name.isEmpty() || ::stat(QFile::encodeName(name).constData(), &st) != 0)
+        return; // nothing there (or nothing to learn): the write itself tells
+    const QString reason = NotRegularReason(st.st_mode);
+    if (!reason.isEmpty())
+        throw TLogError(LogCannotCreateText(name, reason));
+}
+
 QByteArray LogFileBytes(const TLogData& data)
 {
     QByteArray out;
@@ -398,8 +470,14 @@ void WriteLogFile(const TLogData& data, const QString& name)
 {
     if (name.isEmpty())
         throw TLogError(LogCannotCreateText(name, SystemReason(ENOENT)));
-    if (QFileInfo(name).isDir())
-        throw TLogError(LogCannotCreateText(name, SystemReason(EISDIR)));
+    // Never over a folder, a pipe or a device: QSaveFile would put its new
+    // file in the place of the pipe, or of the device a link points to.
+    CheckLogTarget(name);
+    // QSaveFile words a file it may not write over in its own way; the
+    // operator is told the system's reason.
+    const QByteArray path = QFile::encodeName(name);
+    if (::access(path.constData(), F_OK) == 0 && ::access(path.constData(), W_OK) != 0)
+        throw TLogError(LogCannotCreateText(name, SystemReason(errno)));
     QSaveFile file(name);
     // Unbuffered: the buffers handed over are large, and a failed write then
     // reports the system's reason at once.

@@ -14,10 +14,16 @@
 //
 // The reader trusts nothing in the file: a counts line that is missing, not
 // numeric, not positive or beyond the grid limits, a file without the
-// byte-order mark and a truncated file are refused with an error naming the
-// file. Width and cell lines outside the declared grid, and lines that parse
-// as nothing, are skipped. Memory grows with the file's content, never with
-// its declared counts.
+// byte-order mark, a truncated file and a line longer than LogMaxLineChars
+// are refused with an error naming the file (and the line). Width and cell
+// lines outside the declared grid, and lines that parse as nothing, are
+// skipped. The file is read in chunks of 1 MiB and a line is kept only once
+// its end is found within the limit, so memory grows with what the grid
+// keeps, never with the file's size or its declared counts.
+//
+// Only regular files are read, written over or exported to: a folder, a
+// named pipe, a device or a socket is refused at once, before anything is
+// read or written (a named pipe is opened without waiting for a writer).
 #pragma once
 
 #include "logmodel.h"
@@ -34,17 +40,31 @@ public:
     explicit TLogError(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
 
-// Thrown when the progress callback asks to stop a load.
+// The longest line a log file holds, its CR LF not counted: the most a
+// spreadsheet cell holds. A longer line is refused before it is kept.
+inline constexpr qsizetype LogMaxLineChars = 32767;
+
+// Thrown when the progress callback asks to stop a load or an export.
 struct TLogCancelled {};
 
 // Called now and then while a file loads, with the bytes read so far and the
-// file size; returning false stops the load (TLogCancelled is thrown).
+// file size (or while a workbook is exported, with the work done and the
+// work in all); returning false stops it (TLogCancelled is thrown).
 using TLogProgress = std::function<bool(qint64 done, qint64 total)>;
 
 // The operator's texts.
 QString LogCannotOpenText(const QString& name, const QString& reason);   // Cannot open file "NAME". REASON
 QString LogCannotCreateText(const QString& name, const QString& reason); // Cannot create file "NAME". REASON
 QString LogNoDataText(const QString& name);                              // File contains no data or corrupt file NAME
+// File NAME: line N is longer than 32767 characters, the most a log line
+// holds (and, when the line holds a bare LF, that the lines end so).
+QString LogLineTooLongText(const QString& name, qint64 line, bool bareLineFeed);
+
+// Refuses to write over name unless it is missing or a regular file (a
+// symbolic link counts as what it points to): a folder, a named pipe, a
+// device or a socket throws TLogError with LogCannotCreateText and the
+// reason. Never opens the file, so it cannot wait on a pipe.
+void CheckLogTarget(const QString& name);
 
 // Reads a log file into a new grid. Throws TLogError or TLogCancelled.
 TLogData ReadLogFile(const QString& name, const TLogProgress& progress = {});

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numeric>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -313,33 +314,36 @@ TLogData TLogBuilder::Finish()
 // ---------------------------------------------------------------------------
 
 TLogModel::TLogModel(QObject* parent)
-    : QAbstractTableModel(parent), data_(TLogData::Fresh())
+    : QAbstractTableModel(parent), data_(std::make_shared<TLogData>(TLogData::Fresh()))
 {
 }
 
 TLogData TLogModel::Swap(TLogData data)
 {
+    auto next = std::make_shared<TLogData>(std::move(data));
     beginResetModel();
-    std::swap(data_, data);
+    std::shared_ptr<TLogData> previous = std::exchange(data_, std::move(next));
     endResetModel();
-    return data;
+    if (previous.use_count() == 1)
+        return std::move(*previous);
+    return *previous;
 }
 
 int TLogModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : std::max(data_.RowCount() - 1, 0);
+    return parent.isValid() ? 0 : std::max(data_->RowCount() - 1, 0);
 }
 
 int TLogModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : data_.ColCount();
+    return parent.isValid() ? 0 : data_->ColCount();
 }
 
 QVariant TLogModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
-    return data_.Cell(index.row() + 1, index.column());
+    return data_->Cell(index.row() + 1, index.column());
 }
 
 QVariant TLogModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -347,7 +351,7 @@ QVariant TLogModel::headerData(int section, Qt::Orientation orientation, int rol
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)
-        return data_.Cell(0, section);
+        return data_->Cell(0, section);
     return section + 1;
 }
 

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -131,8 +132,12 @@ class TLogModel : public QAbstractTableModel {
 public:
     explicit TLogModel(QObject* parent = nullptr);
 
-    const TLogData& Data() const { return data_; }
-    // Replaces the whole grid in one reset and hands back the previous one.
+    const TLogData& Data() const { return *data_; }
+    // The grid as it is now, for work on another thread: it stays as it is
+    // for as long as the snapshot is held, whatever the model shows next.
+    std::shared_ptr<const TLogData> Snapshot() const { return data_; }
+    // Replaces the whole grid in one reset and hands back the previous one
+    // (a copy when a snapshot of it is still held).
     TLogData Swap(TLogData data);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -142,5 +147,5 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    TLogData data_;
+    std::shared_ptr<TLogData> data_; // handed out as const only
 };

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The log sheet widget: the grid, the five actions, their dialogs and error
-// boxes, printing to PDF, export, and loading with the events running.
+// boxes, printing to PDF, export, loading with the events running, and what
+// is not a log: a pipe, a folder or a device, and lines beyond the limit.
 #include "logexport.h"
 #include "logfile.h"
 #include "logsheet.h"
 #include "logtesthelpers.h"
+#include "peakmemory.h"
 #include "recordingprompt.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
@@ -22,7 +26,17 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
+
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +46,80 @@ QString Run(const QString& program, const QStringList& args)
     p.start(program, args);
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The kind of file at path, links followed; 0 when there is none.
+mode_t KindOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+// Every name in a folder, whatever it is (QDir leaves pipes out), sorted.
+QStringList Entries(const QString& folder)
+{
+    QStringList names;
+    if (DIR* d = ::opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+                names << QFile::decodeName(e->d_name);
+        ::closedir(d);
+    }
+    names.sort();
+    return names;
+}
+
+// While it lives, a pipe whose reader is stuck in open() is freed after a
+// few seconds (the pipe is opened for writing and closed, so the reader
+// sees its end): a test that would hang fails on its time instead.
+class TPipeRelease {
+public:
+    explicit TPipeRelease(const QString& path)
+        : thread_([this, path = QFile::encodeName(path)] {
+              for (int i = 0; i < 300 && !done_; ++i)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              if (done_)
+                  return;
+              const int fd = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+              if (fd >= 0)
+                  ::close(fd);
+          })
+    {
+    }
+    ~TPipeRelease()
+    {
+        done_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// A log of 40 MB in one of two shapes, written a piece at a time so that the
+// test never holds it: one cell line of 40 MB, or cell lines that end in a
+// bare LF. Either way a line of the file goes far past the limit.
+void WriteOverlongLog(const QString& path, bool lineFeedsOnly)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    const auto put = [&](const QString& text) {
+        const QByteArray bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        QCOMPARE(f.write(bytes), bytes.size());
+    };
+    put(QString(QChar(0xFEFF)) + QStringLiteral("6,100000\r\n0,0,Date\r\n"));
+    QString piece;
+    if (lineFeedsOnly) {
+        for (int r = 1; piece.size() < (1 << 19); ++r)
+            piece += QStringLiteral("0,%1,12.05.2024\n1,%1,10:00:%2\n").arg(r).arg(r % 60, 2, 10, QLatin1Char('0'));
+    } else {
+        put(QStringLiteral("0,1,"));
+        piece = QString(1 << 19, QLatin1Char('7'));
+    }
+    for (qint64 written = 0; written < 40'000'000; written += piece.size() * 2)
+        put(piece);
+    put(QStringLiteral("\r\n"));
 }
 
 } // namespace
@@ -63,6 +151,11 @@ private slots:
     void loadKeepsEventsRunning();
     void loadCancelled();
     void largestGrid();
+    void notRegularFiles_data();
+    void notRegularFiles();
+    void overlongLines_data();
+    void overlongLines();
+    void exportCancelled();
 
 private:
     QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -493,10 +586,10 @@ void TestLogSheet::exportWorkbook()
 
 void TestLogSheet::exportRefused()
 {
+    // No log file holds such a cell (its line would be refused), but a grid
+    // may: the export refuses it all the same.
     TLogSheet sheet;
-    const QString log = Path("long.log");
-    WriteLogFile(MakeGrid({{"Date", "Time"}, {"x", QString(40000, QLatin1Char('9'))}}), log);
-    Open(sheet, log);
+    sheet.Model()->Swap(MakeGrid({{"Date", "Time"}, {"x", QString(40000, QLatin1Char('9'))}}));
     const QString xlsx = Path("long.xlsx");
     WriteBytes(xlsx, "old workbook");
     (*prompt_)->fileAnswers << xlsx;
@@ -580,6 +673,163 @@ void TestLogSheet::largestGrid()
     QCOMPARE(log->model()->index(bottom, 5).data().toString(), QStringLiteral("last"));
     QCOMPARE(log->rowViewportPosition(bottom) + LogRowHeight - log->rowViewportPosition(bottom - 1), 2 * LogRowHeight);
     QVERIFY(!sheet.grab().isNull());
+}
+
+void TestLogSheet::notRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind"); // what stands at the name: a pipe, a folder, a device
+    QTest::addColumn<int>("action");   // 0 Open, 1 Save As, 2 Save (over the name Open kept), 3 Export
+    QTest::addColumn<QString>("error"); // %1 is the path
+    const QString open = QStringLiteral("Cannot open file \"%1\". ");
+    const QString create = QStringLiteral("Cannot create file \"%1\". ");
+    const QList<QPair<QString, QString>> kinds = {
+        {QStringLiteral("pipe"), QStringLiteral("It is a named pipe, not a regular file")},
+        {QStringLiteral("folder"), QStringLiteral("Is a directory")},
+        {QStringLiteral("device"), QStringLiteral("It is a device, not a regular file")},
+    };
+    for (const auto& [kind, reason] : kinds) {
+        QTest::addRow("open a %s", qPrintable(kind)) << kind << 0 << open + reason;
+        QTest::addRow("save as over a %s", qPrintable(kind)) << kind << 1 << create + reason;
+        QTest::addRow("save over a %s", qPrintable(kind)) << kind << 2 << create + reason;
+        QTest::addRow("export over a %s", qPrintable(kind)) << kind << 3 << create + reason;
+    }
+}
+
+void TestLogSheet::notRegularFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, action);
+    QFETCH(QString, error);
+    TLogSheet sheet;
+    const QString good = Path("good.log");
+    WriteLogFile(MakeRealisticLog(40), good);
+    Open(sheet, good);
+    const TLogData before = sheet.Grid();
+
+    // The device is /dev/zero behind a link with the name of a log: endless
+    // to read, and not to be replaced by a file.
+    const QString path = Path(kind + (action == 3 ? QStringLiteral(".xlsx") : QStringLiteral(".log")));
+    if (kind == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(path));
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    const mode_t was = KindOf(path);
+    QVERIFY(was != 0 && was != S_IFREG);
+    if (action == 2) {
+        Open(sheet, path); // refused, but the name is kept for Save
+        (*prompt_)->Clear();
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    {
+        const TPipeRelease release(path);
+        (*prompt_)->fileAnswers << path;
+        switch (action) {
+        case 0: sheet.OpenClick(); break;
+        case 1: sheet.SaveAsClick(); break;
+        case 2: sheet.SaveClick(); break;
+        case 3: sheet.ExportClick(); break;
+        }
+    }
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE((*prompt_)->Texts(), QStringList{ErrorBoxText(error.arg(path))});
+    QVERIFY(sheet.Grid() == before);
+    QVERIFY(!sheet.Busy());
+    QVERIFY(!QApplication::overrideCursor());
+    // What stood there stands there still, and nothing was left beside it.
+    QCOMPARE(KindOf(path), was);
+    QCOMPARE(KindOf(QStringLiteral("/dev/zero")), mode_t(S_IFCHR));
+    if (kind == QLatin1String("device"))
+        QCOMPARE(QFileInfo(path).symLinkTarget(), QStringLiteral("/dev/zero"));
+    QStringList expected{"good.log", QFileInfo(path).fileName()};
+    expected.sort();
+    QCOMPARE(Entries(dir_->path()), expected);
+}
+
+void TestLogSheet::overlongLines_data()
+{
+    QTest::addColumn<bool>("lineFeedsOnly");
+    QTest::addColumn<QString>("error"); // %1 is the path
+    const QString tooLong = QStringLiteral("File %1: line 3 is longer than 32767 characters, the most a log line holds");
+    QTest::newRow("one cell line of 40 MB") << false << tooLong;
+    QTest::newRow("40 MB of lines ended by LF alone") << true << tooLong + QStringLiteral("; its lines end in a bare LF instead of CR LF");
+}
+
+void TestLogSheet::overlongLines()
+{
+    QFETCH(bool, lineFeedsOnly);
+    QFETCH(QString, error);
+    TLogSheet sheet;
+    const QString good = Path("good.log");
+    WriteLogFile(MakeRealisticLog(40), good);
+    Open(sheet, good);
+    const TLogData before = sheet.Grid();
+    const QString path = Path("overlong.log");
+    WriteOverlongLog(path, lineFeedsOnly);
+    QVERIFY(QFileInfo(path).size() > 40'000'000);
+
+    const TPeakMemory peak;
+    QElapsedTimer clock;
+    clock.start();
+    Open(sheet, path);
+    const qint64 ms = clock.elapsed();
+    const long growthKiB = peak.GrowthKiB();
+    QCOMPARE((*prompt_)->Texts(), QStringList{ErrorBoxText(error.arg(path))});
+    QVERIFY(sheet.Grid() == before);
+    QVERIFY(!sheet.Busy());
+    // Refused on its first few pieces: neither the file nor its line was held.
+    QVERIFY2(ms < 1000, qPrintable(QString::number(ms)));
+    QVERIFY2(growthKiB < 32 * 1024, qPrintable(QStringLiteral("peak rose by %1 KiB (peak reset: %2)").arg(growthKiB).arg(peak.Reset())));
+}
+
+void TestLogSheet::exportCancelled()
+{
+    // The operator cancels a long export: the workbook that was there stays
+    // byte for byte, nothing new is left beside it, and while the export
+    // ran the actions did nothing.
+    TLogSheet sheet;
+    sheet.SetPumpInterval(0);
+    sheet.SetProgressDelay(0);
+    sheet.Model()->Swap(MakeRealisticLog(100000));
+    const QString xlsx = Path("old.xlsx");
+    ExportLogXlsx(TLogData::Fresh(), xlsx);
+    const QByteArray old = FileBytes(xlsx);
+    QVERIFY(old.startsWith("PK"));
+
+    bool sawProgress = false;
+    bool printAsked = false;
+    (*prompt_)->onPrint = [&](QPrinter&) { printAsked = true; };
+    QTimer poll;
+    poll.setInterval(0);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!sheet.Busy())
+            return;
+        sheet.OpenClick();
+        sheet.SaveAsClick();
+        sheet.SaveClick();
+        sheet.PrintClick();
+        sheet.ExportClick();
+        if (auto* p = sheet.findChild<QProgressDialog*>(QStringLiteral("ExportProgress")); p && p->isVisible()) {
+            sawProgress = true;
+            p->cancel();
+        }
+    });
+    poll.start();
+    (*prompt_)->fileAnswers << xlsx;
+    sheet.ExportClick();
+    poll.stop();
+    QVERIFY(sawProgress);
+    QCOMPARE(FileBytes(xlsx), old);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.xlsx"});
+    QCOMPARE((*prompt_)->fileDialogs.size(), 1);
+    QVERIFY(!printAsked);
+    QVERIFY((*prompt_)->boxes.isEmpty());
+    QVERIFY(!sheet.Busy());
+    QVERIFY(!sheet.findChild<QProgressDialog*>());
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestLogSheet)

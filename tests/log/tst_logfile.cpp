@@ -344,20 +344,37 @@ void TestLogFile::lineEndAcrossReads()
 {
     // The reader takes the file 1 MiB at a time, the byte-order mark
     // included: make the first read end between the CR and the LF of a cell
-    // line, and a later line cross the next boundary in the middle of a text.
-    const qsizetype firstUnits = ((1 << 20) - 2) / 2;
-    const QString head = QStringLiteral("1,3\r\n0,0,");
-    const QString filler(firstUnits - head.size() - 1, QLatin1Char('f'));
-    QString text = QString(QChar(0xFEFF)) + head + filler + QStringLiteral("\r\n0,1,after\r\n0,2,");
-    const QString tail(1 << 19, QChar(0x0416));
-    text += tail + QStringLiteral("\r\n");
-    QCOMPARE(text.mid(1 + firstUnits - 1, 2), QStringLiteral("\r\n"));
+    // line, and a later line cross the next boundary in the middle of a
+    // wide text. Every line holds as much as a line may, or nearly.
+    const qsizetype firstUnits = (1 << 20) / 2;
+    QString text = QString(QChar(0xFEFF)) + QStringLiteral("1,200\r\n");
+    QStringList cells;
+    auto line = [&](qsizetype length, QChar fill) {
+        const QString prefix = QStringLiteral("0,%1,").arg(cells.size());
+        cells << QString(length - prefix.size(), fill);
+        text += prefix + cells.last() + QStringLiteral("\r\n");
+    };
+    while (firstUnits - 1 - text.size() >= LogMaxLineChars + 2 + 100)
+        line(LogMaxLineChars, QLatin1Char('f'));
+    line(firstUnits - 1 - text.size(), QLatin1Char('g')); // its CR ends the first read
+    QCOMPARE(text.mid(firstUnits - 1, 2), QStringLiteral("\r\n"));
+    line(12, QLatin1Char('a'));
+    qsizetype crossing = -1; // the text that holds the next boundary
+    while (text.size() < 2 * firstUnits + 10) {
+        const qsizetype start = text.size() + QStringLiteral("0,%1,").arg(cells.size()).size();
+        line(LogMaxLineChars, QChar(0x0416));
+        if (start < 2 * firstUnits && 2 * firstUnits < start + cells.last().size())
+            crossing = cells.size() - 1;
+    }
+    QVERIFY(crossing > 0);
     const QString path = dir_.filePath(QStringLiteral("chunks.log"));
     WriteBytes(path, QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
     const TLogData g = ReadLogFile(path);
-    QCOMPARE(g.Cell(0, 0), filler);
-    QCOMPARE(g.Cell(1, 0), QStringLiteral("after"));
-    QCOMPARE(g.Cell(2, 0), tail);
+    QCOMPARE(g.CellCount(), cells.size());
+    for (int r = 0; r < cells.size(); ++r)
+        QCOMPARE(g.Cell(r, 0), cells[r]);
+    // That line holds as much as a line may.
+    QCOMPARE(QStringLiteral("0,%1,").arg(crossing).size() + g.Cell(int(crossing), 0).size(), LogMaxLineChars);
 }
 
 void TestLogFile::hugeDeclaredGridStaysSmall()
@@ -405,6 +422,16 @@ void TestLogFile::badFiles_data()
                                         << QStringLiteral("File %1 is truncated: it ends in the middle of a character");
     QTest::newRow("endless first line") << LogBytes({QString(5000, QLatin1Char('6'))}).chopped(4) << noData;
     QTest::newRow("LF-only line ends") << QByteArray("\xFF\xFE" "6\0,\0" "2\0\n\0" "0\0,\0" "0\0,\0" "x\0\n\0", 22) << noData;
+    const QString tooLong = QStringLiteral("File %1: line 3 is longer than 32767 characters, the most a log line holds");
+    QTest::newRow("a line one over the limit") << LogBytes({"2,2", "0,0,a", "1,1," + QString(LogMaxLineChars - 3, QLatin1Char('x'))}) << tooLong;
+    QTest::newRow("a line over the limit without its end")
+        << LogBytes({"2,2", "0,0,a", QString(LogMaxLineChars + 2, QLatin1Char('x'))}).chopped(4) << tooLong;
+    QStringList lfOnly;
+    for (int r = 0; r < 4000; ++r)
+        lfOnly << QStringLiteral("0,%1,12.05.2024").arg(r);
+    QTest::newRow("LF line ends after the counts line")
+        << LogBytes({"1,4000", "0,0,Date", lfOnly.join(QLatin1Char('\n'))})
+        << QStringLiteral("File %1: line 3 is longer than 32767 characters, the most a log line holds; its lines end in a bare LF instead of CR LF");
 }
 
 void TestLogFile::badFiles()
@@ -599,12 +626,30 @@ void TestLogFile::exportRefused()
 void TestLogFile::exportWriteFails_data()
 {
     // The sheet's part is cut short on the way into the workbook; only the
-    // read-back sees it.
+    // read-back sees it. Or the workbook itself cannot grow: the writer
+    // notices, and the operator is told the system's reason.
     QTest::addColumn<TLogData>("grid");
+    QTest::addColumn<int>("limitKiB");
     QTest::addColumn<QString>("reason");
     const QString sheetCut = QStringLiteral("The workbook came out damaged or incomplete in xl/worksheets/sheet1.xml; the disk may be full");
-    QTest::newRow("shared strings") << MakeRealisticLog(3000) << sheetCut;
-    QTest::newRow("constant memory") << MakeRealisticLog(12000) << sheetCut;
+    QTest::newRow("shared strings") << MakeRealisticLog(3000) << 64 << sheetCut;
+    QTest::newRow("constant memory") << MakeRealisticLog(12000) << 64 << sheetCut;
+    // Texts that do not pack: the workbook outgrows what its parts were cut to.
+    QList<QStringList> noise;
+    quint32 seed = 7;
+    for (int r = 0; r < 1000; ++r) {
+        QStringList row;
+        for (int c = 0; c < 2; ++c) {
+            QString text;
+            for (int i = 0; i < 40; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                text += QChar(char16_t(0x21 + (seed >> 16) % 94));
+            }
+            row << text;
+        }
+        noise << row;
+    }
+    QTest::newRow("the workbook itself") << MakeGrid(noise) << 12 << QStringLiteral("File too large");
 }
 
 void TestLogFile::exportWriteFails()
@@ -612,13 +657,14 @@ void TestLogFile::exportWriteFails()
     // The cells all go in, then writing the workbook out fails part way, as
     // on a full disk: the failure is reported and the old file stays.
     QFETCH(TLogData, grid);
+    QFETCH(int, limitKiB);
     QFETCH(QString, reason);
     const QString path = dir_.filePath(QStringLiteral("full.xlsx"));
     WriteBytes(path, "previous");
 
     QString got;
     try {
-        const TFileSizeLimit full(64 * 1024);
+        const TFileSizeLimit full(rlim_t(limitKiB) * 1024);
         ExportLogXlsx(grid, path);
     } catch (const TLogError& e) {
         got = QString::fromUtf8(e.what());
