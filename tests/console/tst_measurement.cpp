@@ -5,6 +5,7 @@
 // measurement tab as it is drawn.
 #include "advpanel.h"
 #include "codec.h"
+#include "machinepause.h"
 #include "mainform.h"
 #include "measurement.h"
 #include "prompt.h"
@@ -98,14 +99,19 @@ struct Console : TPtyConsole {
     // The requests written while the event loop runs for about `ms`, and
     // whether their number fits the time that really passed (one every
     // 200 ms, give or take one).
+    // A pause of the whole (virtual) machine stops the poll with everything
+    // else: the time it was not running does not count.
     bool PollsFor(int ms, int* count = nullptr)
     {
         board.Take();
+        TMachinePauses pauses;
+        const auto from = TMachinePauses::Clock::now();
         QElapsedTimer clock;
         clock.start();
         QTest::qWait(ms);
         const int n = Requests(board.Take());
-        const double expected = double(clock.elapsed()) / 200.0;
+        const qint64 running = clock.elapsed() - pauses.PausedWithin(from, TMachinePauses::Clock::now());
+        const double expected = double(running) / 200.0;
         if (count)
             *count = n;
         return n >= int(std::floor(expected)) - 1 && n <= int(std::ceil(expected)) + 1;
@@ -420,6 +426,8 @@ void TestMeasurement::answersDoNotRestartPoll()
     Console c;
     c.Measuring();
     c.board.Take();
+    TMachinePauses pauses;
+    const auto from = TMachinePauses::Clock::now();
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 1000) {
@@ -427,7 +435,8 @@ void TestMeasurement::answersDoNotRestartPoll()
         QTest::qWait(90);
     }
     const int n = Requests(c.board.Take());
-    const double expected = double(clock.elapsed()) / 200.0;
+    const qint64 running = clock.elapsed() - pauses.PausedWithin(from, TMachinePauses::Clock::now());
+    const double expected = double(running) / 200.0;
     QVERIFY2(n >= int(std::floor(expected)) - 1 && n <= int(std::ceil(expected)) + 1,
              qPrintable(QStringLiteral("%1 requests in %2 ms").arg(n).arg(clock.elapsed())));
     QVERIFY(c.form.MeasureTimer.isActive());
