@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPointer>
@@ -46,8 +47,8 @@ QProgressDialog* NewProgressBox(QWidget* parent, const QString& text, const QStr
     return progress;
 }
 
-// What the sheet and an export on the worker thread share.
-struct TExportJob {
+// What the sheet and a job on the worker thread share.
+struct TJob {
     std::atomic<int> thousandths{0};
     std::atomic<bool> cancel{false};
     // Set by the worker before it ends; read once it has.
@@ -252,9 +253,39 @@ void TLogSheet::PrintClick()
         printer.setDocName(QStringLiteral("Log"));
         if (!Prompt().Print(this, printer))
             return;
-        TWaitCursor wait;
-        PrintLog(model_->Data(), printer, printer.outputFileName());
+        Print(printer);
     });
+}
+
+void TLogSheet::Print(QPrinter& printer)
+{
+    // A PDF file is written beside its name and put in place once whole: a
+    // failed or cancelled print leaves the file that was there as it was.
+    const QString target = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    QString partial;
+    if (!target.isEmpty()) {
+        CheckLogTarget(target);
+        const QFileInfo info(target);
+        partial = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".printing");
+        printer.setOutputFileName(partial);
+    }
+    const auto restore = qScopeGuard([&] {
+        if (!partial.isEmpty()) {
+            QFile::remove(partial);
+            printer.setOutputFileName(target);
+        }
+    });
+    const bool done = RunJob(QStringLiteral("Printing"), QStringLiteral("PrintProgress"),
+                             [&printer, target, grid = model_->Snapshot()](const TJobProgress& progress) {
+                                 PrintLog(*grid, printer, target, [&progress](int page, int pages) {
+                                     return progress(page, pages);
+                                 });
+                             });
+    if (!done || partial.isEmpty())
+        return;
+    QFile::remove(target);
+    if (!QFile::rename(partial, target))
+        throw TLogError(LogCannotCreateText(target, QFile(partial).errorString()));
 }
 
 void TLogSheet::ExportClick()
@@ -274,6 +305,12 @@ void TLogSheet::ExportClick()
 
 void TLogSheet::Export(const QString& name)
 {
+    RunJob(QStringLiteral("Exporting %1").arg(name), QStringLiteral("ExportProgress"),
+           [grid = model_->Snapshot(), name](const TJobProgress& progress) { ExportLogXlsx(*grid, name, progress); });
+}
+
+bool TLogSheet::RunJob(const QString& text, const QString& objectName, std::function<void(const TJobProgress&)> work)
+{
     busy_ = true;
     QPointer<TLogSheet> self(this);
     QPointer<QProgressDialog> progress;
@@ -285,11 +322,11 @@ void TLogSheet::Export(const QString& name)
     });
 
     // The worker reads a snapshot of the grid: whatever the sheet shows
-    // meanwhile, the workbook gets the grid as it was when Export was pressed.
-    auto job = std::make_shared<TExportJob>();
-    std::unique_ptr<QThread> worker(QThread::create([job, grid = model_->Snapshot(), name] {
+    // meanwhile, the job gets the grid as it was when it was asked for.
+    auto job = std::make_shared<TJob>();
+    std::unique_ptr<QThread> worker(QThread::create([job, work = std::move(work)] {
         try {
-            ExportLogXlsx(*grid, name, [&job](qint64 part, qint64 whole) {
+            work([&job](qint64 part, qint64 whole) {
                 job->thousandths = int(part * 1000 / std::max<qint64>(whole, 1));
                 return !job->cancel;
             });
@@ -301,7 +338,7 @@ void TLogSheet::Export(const QString& name)
             job->error = QStringLiteral("Unknown error");
         }
     }));
-    worker->setObjectName(QStringLiteral("LogExport"));
+    worker->setObjectName(objectName);
 
     // Events run here until the worker ends; its end and a tick now and then
     // wake the loop. However this function is left, the worker has ended.
@@ -328,13 +365,14 @@ void TLogSheet::Export(const QString& name)
             continue;
         }
         if (!progress && !finished && clock.elapsed() >= delay)
-            progress = NewProgressBox(self, QStringLiteral("Exporting %1").arg(name), QStringLiteral("ExportProgress"));
+            progress = NewProgressBox(self, text, objectName);
         if (progress)
             progress->setValue(job->thousandths);
     }
     worker->wait();
     if (!self || job->cancelled)
-        return; // the operator stopped it, or the sheet went away: the target is as it was
+        return false; // the operator stopped it, or the sheet went away
     if (!job->error.isEmpty())
         throw TLogError(job->error);
+    return true;
 }

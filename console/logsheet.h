@@ -9,12 +9,13 @@
 // shown one only when the whole file has been read: a failed or cancelled
 // load leaves the grid as it was.
 //
-// An export runs on a worker thread of its own over a snapshot of the grid,
-// while the user-interface thread keeps running events; after ProgressDelay
-// ms it shows a progress box that can cancel it, as a load does. A cancelled
-// or failed export leaves the target as it was.
+// An export and a print run on a worker thread of their own over a snapshot
+// of the grid, while the user-interface thread keeps running events; after
+// ProgressDelay ms they show a progress box that can cancel them, as a load
+// does. A cancelled or failed export, or print to a PDF file, leaves the
+// target as it was.
 //
-// While a load or an export runs, the five actions do nothing.
+// While a load, an export or a print runs, the five actions do nothing.
 #pragma once
 
 #include "logmodel.h"
@@ -22,6 +23,9 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class QPrinter;
 class QTableView;
 
 // Sizes of the grid, in pixels.
@@ -70,8 +74,17 @@ signals:
     void Opened(const QString& name);
 
 private:
+    // A long job's progress: the part done of the whole; false asks it to stop.
+    using TJobProgress = std::function<bool(qint64 part, qint64 whole)>;
+
     void Load(const QString& name);
     void Export(const QString& name);
+    void Print(QPrinter& printer);
+    // Runs `work` on a worker thread while events run here, showing a
+    // progress box with Cancel (titled `text`) once it takes longer than
+    // ProgressDelay. False when it was cancelled; throws TLogError when it
+    // failed.
+    bool RunJob(const QString& text, const QString& objectName, std::function<void(const TJobProgress&)> work);
     void ApplyColumnWidths();
 
     QTableView* log_ = nullptr;

@@ -67,10 +67,39 @@ void AppendUtf8(std::string& out, char32_t c)
     }
 }
 
+// Whether a workbook can store the text: no NUL, no lone surrogate.
+bool Storable(const TLogCellText& t)
+{
+    if (t.latin1)
+        return std::memchr(t.latin1, 0, std::size_t(t.size)) == nullptr;
+    for (qsizetype i = 0; i < t.size; ++i) {
+        const char16_t c = t.utf16[i];
+        if (c == 0)
+            return false;
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c > 0xDBFF || i + 1 >= t.size || t.utf16[i + 1] < 0xDC00 || t.utf16[i + 1] > 0xDFFF)
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
 // The cell as UTF-8 for the writer; false when the text holds what no
 // workbook can store (NUL, a lone surrogate).
 bool ToUtf8(const TLogCellText& t, std::string& out)
 {
+    // The usual cell: plain ASCII without an underscore is its own UTF-8.
+    if (t.latin1) {
+        const auto* p = reinterpret_cast<const unsigned char*>(t.latin1);
+        qsizetype i = 0;
+        while (i < t.size && p[i] != 0 && p[i] < 0x80 && p[i] != '_')
+            ++i;
+        if (i == t.size) {
+            out.assign(t.latin1, std::size_t(t.size));
+            return true;
+        }
+    }
     out.clear();
     for (qsizetype i = 0; i < t.size; ++i) {
         const char16_t c = t.At(i);
@@ -339,7 +368,7 @@ void ExportLogXlsx(const TLogData& data, const QString& name, const TLogProgress
     std::string utf8;
     qint64 cell = 0;
     data.ForEachCell([&](int row, int col, const TLogCellText& t) {
-        if (!ToUtf8(t, utf8))
+        if (!Storable(t))
             throw TLogError(QStringLiteral("Cell %1 holds a character a spreadsheet cannot store (NUL or a broken UTF-16 pair). Nothing was exported")
                                 .arg(XlsxCellName(row, col)));
         if (++cell % CellsPerStep == 0)
@@ -357,7 +386,9 @@ void ExportLogXlsx(const TLogData& data, const QString& name, const TLogProgress
     part.close();
 
     lxw_workbook_options options{};
-    options.constant_memory = cells > XlsxConstantMemoryCells ? LXW_TRUE : LXW_FALSE;
+    // Rows go to disk as they are written and strings inline, at every size:
+    // the quickest way, and memory that does not grow with the grid.
+    options.constant_memory = LXW_TRUE;
     // ZIP64 only when the sheet could pass 4 GiB unpacked.
     options.use_zip64 = (quint64(data.PoolBytes()) * 2 + quint64(cells) * 48 > (quint64(1) << 31)) ? LXW_TRUE : LXW_FALSE;
     errno = 0;

@@ -14,10 +14,6 @@
 inline constexpr int XlsxMaxRows = 1048576;
 inline constexpr int XlsxMaxCols = 16384;
 inline constexpr qsizetype XlsxMaxCellChars = 32767;
-// Grids with more cells than this are written in constant-memory mode (rows
-// go to disk as they are written, strings inline); smaller ones keep a
-// shared string table.
-inline constexpr qsizetype XlsxConstantMemoryCells = 65536;
 
 // The chosen name with ".xlsx" added unless it already ends so.
 QString XlsxFileName(const QString& chosen);

@@ -3,6 +3,8 @@
 
 #include "logfile.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -75,13 +77,32 @@ std::vector<double> LogPrintColumnWidths(const TLogData& data, const QFont& font
     return widest;
 }
 
-void PrintLog(const TLogData& data, QPagedPaintDevice& printer, const QString& outputFileName)
+namespace {
+
+// Why the printer could not write `out`: the system's reason, when a file
+// of that name cannot be opened for writing.
+QString OutputFailureReason(const QString& out)
+{
+    const bool existed = QFileInfo::exists(out);
+    QFile f(out);
+    if (!f.open(QIODevice::ReadWrite))
+        return f.errorString();
+    f.close();
+    if (!existed)
+        f.remove();
+    return QStringLiteral("The printer could not write it");
+}
+
+} // namespace
+
+void PrintLog(const TLogData& data, QPagedPaintDevice& printer, const QString& outputFileName,
+              const TPrintProgress& progress)
 {
     QPainter painter;
     if (!painter.begin(&printer)) {
         const QString& out = outputFileName;
         throw TLogError(out.isEmpty() ? QStringLiteral("The printer could not be started")
-                                      : LogCannotCreateText(out, QStringLiteral("The printer could not write it")));
+                                      : LogCannotCreateText(out, OutputFailureReason(out)));
     }
     // Lay out in pixels at 96 dpi, like the screen.
     const int resolution = printer.logicalDpiY();
@@ -94,29 +115,30 @@ void PrintLog(const TLogData& data, QPagedPaintDevice& printer, const QString& o
     painter.setFont(font);
     const QFontMetricsF fm(font);
     const double rowHeight = std::ceil(fm.height()) + 4;
+    const double baseline = (rowHeight - fm.height()) / 2 + fm.ascent();
     const std::vector<double> widths = LogPrintColumnWidths(data, font, page.width());
     const QList<TLogPrintPage> pages = LogPrintPages(widths, data.RowCount(), rowHeight, page);
+    // A column as wide as its widest text needs no eliding; only one capped
+    // at the page's width may hold texts that overflow.
+    std::vector<bool> capped(widths.size());
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        capped[c] = widths[c] >= page.width();
 
     const QPen gridPen(QColor(128, 128, 128), 0);
+    const QPen textPen(Qt::black);
     const QColor headerFace(224, 224, 224);
-    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-    auto drawRow = [&](int row, double y, const TLogPrintPage& p, bool header) {
+    QList<QLineF> lines;
+    const auto drawText = [&](int row, double y, const TLogPrintPage& p) {
         double x = 0;
         for (int c = p.firstCol; c < p.endCol; ++c) {
             const double w = widths[std::size_t(c)];
-            const QRectF cell(x, y, w, rowHeight);
-            if (header)
-                painter.fillRect(cell, headerFace);
-            painter.setPen(gridPen);
-            painter.drawRect(cell);
             const TLogCellText t = data.CellText(row, c);
             if (t.size) {
                 QString text = t.ToString();
                 const double room = w - 2 * CellPadding;
-                if (fm.horizontalAdvance(text) > room)
+                if (capped[std::size_t(c)] && fm.horizontalAdvance(text) > room)
                     text = fm.elidedText(text, Qt::ElideRight, room);
-                painter.setPen(Qt::black);
-                painter.drawText(cell.adjusted(CellPadding, 0, -CellPadding, 0), flags, text);
+                painter.drawText(QPointF(x + CellPadding, y + baseline), text);
             }
             x += w;
         }
@@ -128,13 +150,37 @@ void PrintLog(const TLogData& data, QPagedPaintDevice& printer, const QString& o
             throw TLogError(QStringLiteral("The printer failed at page %1").arg(i + 1));
         }
         const TLogPrintPage& p = pages[i];
-        drawRow(0, 0, p, true);
+        double right = 0;
+        for (int c = p.firstCol; c < p.endCol; ++c)
+            right += widths[std::size_t(c)];
+        const double bottom = rowHeight * (1 + p.endRow - p.firstRow);
+
+        // The header row's face, every text, then the grid as lines, each
+        // with one pen for the whole page.
+        painter.fillRect(QRectF(0, 0, right, rowHeight), headerFace);
+        painter.setPen(textPen);
+        drawText(0, 0, p);
         double y = rowHeight;
         for (int r = p.firstRow; r < p.endRow; ++r, y += rowHeight)
-            drawRow(r, y, p, false);
-        painter.setPen(Qt::black);
+            drawText(r, y, p);
+        lines.clear();
+        for (double ly = 0; ly <= bottom + rowHeight / 2; ly += rowHeight)
+            lines.append(QLineF(0, ly, right, ly));
+        double lx = 0;
+        lines.append(QLineF(lx, 0, lx, bottom));
+        for (int c = p.firstCol; c < p.endCol; ++c) {
+            lx += widths[std::size_t(c)];
+            lines.append(QLineF(lx, 0, lx, bottom));
+        }
+        painter.setPen(gridPen);
+        painter.drawLines(lines);
+        painter.setPen(textPen);
         painter.drawText(QRectF(0, page.height() - rowHeight, page.width(), rowHeight), Qt::AlignRight | Qt::AlignVCenter,
                          QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages.size()));
+        if (progress && !progress(int(i + 1), int(pages.size()))) {
+            painter.end();
+            throw TLogCancelled();
+        }
     }
     if (!painter.end())
         throw TLogError(QStringLiteral("The printer failed to finish the log"));

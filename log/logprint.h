@@ -10,6 +10,7 @@
 #include <QList>
 #include <QSizeF>
 
+#include <functional>
 #include <vector>
 
 class QFont;
@@ -36,7 +37,16 @@ QList<TLogPrintPage> LogPrintPages(const std::vector<double>& colWidths, int row
 // cell padding, never wider than maxWidth.
 std::vector<double> LogPrintColumnWidths(const TLogData& data, const QFont& font, double maxWidth);
 
+// Called after each printed page with the pages done and their number;
+// returning false stops the print.
+using TPrintProgress = std::function<bool(int done, int total)>;
+
 // Prints the grid on a printer, or a PDF writer; outputFileName is the file
-// it writes, if any, for the message when it cannot. Throws TLogError when
-// the printer cannot be started or fails.
-void PrintLog(const TLogData& data, QPagedPaintDevice& printer, const QString& outputFileName);
+// it writes, if any, for the message when it cannot. The grid is drawn as
+// lines once per page, the texts at their places. It touches no widget, so
+// it may run on a thread of its own (a printer or PDF writer used by no
+// other thread meanwhile). Throws TLogError when the printer cannot be
+// started or fails, with the system's reason when it is a file; TLogCancelled
+// when progress asked to stop (the printer has then been ended).
+void PrintLog(const TLogData& data, QPagedPaintDevice& printer, const QString& outputFileName,
+              const TPrintProgress& progress = {});

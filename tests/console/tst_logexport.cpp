@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The largest log exported while the board is polled: the main window on a
+// Long jobs of the Log tab while the board is polled: the main window on a
 // pseudo-terminal that the test plays, START acknowledged so that the 200 ms
-// poll runs, a grid of 1,048,576 rows in the Log tab and Export pressed. The
-// workbook is written on a worker thread: the poll keeps its pace and every
-// reply still reaches the display.
+// poll runs, then the largest log exported, or 100,000 rows printed to a PDF
+// file. Both run on a worker thread: the poll keeps its pace and every reply
+// still reaches the display.
 #include "codec.h"
 #include "logexport.h"
 #include "logsheet.h"
@@ -13,6 +13,7 @@
 #include "ptyconsole.h"
 
 #include <QFileInfo>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -47,11 +48,22 @@ qint64 Ms(Clock::duration d)
 class TestLogExport : public QObject {
     Q_OBJECT
 private slots:
-    void exportWhilePolling();
+    void longJobWhilePolling_data();
+    void longJobWhilePolling();
 };
 
-void TestLogExport::exportWhilePolling()
+void TestLogExport::longJobWhilePolling_data()
 {
+    QTest::addColumn<bool>("print");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("export of 1,048,576 rows") << false << LogMaxRows - 1;
+    QTest::newRow("print of 100,000 rows to PDF") << true << 100000;
+}
+
+void TestLogExport::longJobWhilePolling()
+{
+    QFETCH(bool, print);
+    QFETCH(int, rows);
     QTemporaryDir dir;
     TPtyConsole c;
     c.Connected();
@@ -61,8 +73,8 @@ void TestLogExport::exportWhilePolling()
     QTRY_VERIFY(c.form.MeasureTimer.isActive());
     c.board.Take();
 
-    c.form.Log->Model()->Swap(MakeRealisticLog(LogMaxRows - 1));
-    QCOMPARE(c.form.Log->Grid().RowCount(), LogMaxRows);
+    c.form.Log->Model()->Swap(MakeRealisticLog(rows));
+    QCOMPARE(c.form.Log->Grid().RowCount(), rows + 1);
 
     // The board answers every request at once; the time of each is kept.
     QList<Clock::time_point> requests;
@@ -78,17 +90,25 @@ void TestLogExport::exportWhilePolling()
     });
     connect(&c.form, &TMainForm::MeasurementAccepted, this, [&] { ++accepted; });
 
-    const QString xlsx = dir.filePath(QStringLiteral("largest.xlsx"));
-    c.prompt->fileAnswers << xlsx;
+    const QString out = dir.filePath(print ? QStringLiteral("log.pdf") : QStringLiteral("largest.xlsx"));
+    c.prompt->fileAnswers << out;
+    c.prompt->printAnswer = true;
+    c.prompt->onPrint = [&out](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out);
+    };
     const TMachinePauses machine;
     const Clock::time_point pressed = Clock::now();
-    c.form.Export->click();
+    (print ? c.form.Print : c.form.Export)->click();
     const Clock::time_point ended = Clock::now();
 
     QVERIFY2(c.prompt->boxes.isEmpty(), qPrintable(c.prompt->Texts().join(QLatin1Char('\n'))));
     QVERIFY(!c.form.Log->Busy());
-    QVERIFY(QFileInfo(xlsx).size() > 0);
-    QCOMPARE(XlsxFault(xlsx), std::nullopt);
+    QVERIFY(QFileInfo(out).size() > 0);
+    if (print)
+        QVERIFY(FileBytes(out).startsWith("%PDF"));
+    else
+        QCOMPARE(XlsxFault(out), std::nullopt);
 
     // The longest stretch without a request, from the press to the end; of
     // each, the console answers for what is left once a pause of the whole
@@ -103,7 +123,7 @@ void TestLogExport::exportWhilePolling()
         longestOwn = std::max(longestOwn, gap - machine.PausedWithin(times[i - 1], times[i]));
     }
     const qint64 exportMs = Ms(ended - pressed);
-    const QString figures = QStringLiteral("export %1 ms, %2 requests, %3 replies shown, longest gap %4 ms, "
+    const QString figures = QStringLiteral("job %1 ms, %2 requests, %3 replies shown, longest gap %4 ms, "
                                            "%5 ms of it the console's; machine paused %6 times, longest %7 ms")
                                 .arg(exportMs)
                                 .arg(requests.size())

@@ -4,6 +4,7 @@
 // is not a log: a pipe, a folder or a device, and lines beyond the limit.
 #include "logexport.h"
 #include "logfile.h"
+#include "logprint.h"
 #include "logsheet.h"
 #include "logtesthelpers.h"
 #include "peakmemory.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
@@ -155,7 +157,8 @@ private slots:
     void notRegularFiles();
     void overlongLines_data();
     void overlongLines();
-    void exportCancelled();
+    void longJobCancelled_data();
+    void longJobCancelled();
 
 private:
     QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -558,7 +561,7 @@ void TestLogSheet::printFailure()
     (*prompt_)->printAnswer = true;
     QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
     sheet.PrintClick();
-    QCOMPARE((*prompt_)->Texts(), QStringList{QStringLiteral("Cannot create file \"%1\". The printer could not write it.").arg(pdf)});
+    QCOMPARE((*prompt_)->Texts(), QStringList{QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(pdf)});
     QVERIFY(!QApplication::overrideCursor());
 }
 
@@ -785,23 +788,42 @@ void TestLogSheet::overlongLines()
     QVERIFY2(growthKiB < 32 * 1024, qPrintable(QStringLiteral("peak rose by %1 KiB (peak reset: %2)").arg(growthKiB).arg(peak.Reset())));
 }
 
-void TestLogSheet::exportCancelled()
+void TestLogSheet::longJobCancelled_data()
 {
-    // The operator cancels a long export: the workbook that was there stays
-    // byte for byte, nothing new is left beside it, and while the export
+    QTest::addColumn<bool>("print");
+    QTest::newRow("export") << false;
+    QTest::newRow("print to a PDF file") << true;
+}
+
+void TestLogSheet::longJobCancelled()
+{
+    // The operator cancels a long export or print: the file that was there
+    // stays byte for byte, nothing new is left beside it, and while the job
     // ran the actions did nothing.
+    QFETCH(bool, print);
     TLogSheet sheet;
     sheet.SetPumpInterval(0);
     sheet.SetProgressDelay(0);
+    const QString target = Path(print ? "old.pdf" : "old.xlsx");
+    if (print) {
+        QPdfWriter writer(target);
+        PrintLog(TLogData::Fresh(), writer, target);
+    } else {
+        ExportLogXlsx(TLogData::Fresh(), target);
+    }
     sheet.Model()->Swap(MakeRealisticLog(100000));
-    const QString xlsx = Path("old.xlsx");
-    ExportLogXlsx(TLogData::Fresh(), xlsx);
-    const QByteArray old = FileBytes(xlsx);
-    QVERIFY(old.startsWith("PK"));
+    const QByteArray old = FileBytes(target);
+    QVERIFY(old.startsWith(print ? "%PDF" : "PK"));
 
     bool sawProgress = false;
-    bool printAsked = false;
-    (*prompt_)->onPrint = [&](QPrinter&) { printAsked = true; };
+    int printAsked = 0;
+    (*prompt_)->onPrint = [&](QPrinter& printer) {
+        ++printAsked;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(target);
+    };
+    (*prompt_)->printAnswer = true;
+    const QString progressName = print ? QStringLiteral("PrintProgress") : QStringLiteral("ExportProgress");
     QTimer poll;
     poll.setInterval(0);
     connect(&poll, &QTimer::timeout, this, [&] {
@@ -812,20 +834,24 @@ void TestLogSheet::exportCancelled()
         sheet.SaveClick();
         sheet.PrintClick();
         sheet.ExportClick();
-        if (auto* p = sheet.findChild<QProgressDialog*>(QStringLiteral("ExportProgress")); p && p->isVisible()) {
+        if (auto* p = sheet.findChild<QProgressDialog*>(progressName); p && p->isVisible()) {
             sawProgress = true;
             p->cancel();
         }
     });
     poll.start();
-    (*prompt_)->fileAnswers << xlsx;
-    sheet.ExportClick();
+    if (print) {
+        sheet.PrintClick();
+    } else {
+        (*prompt_)->fileAnswers << target;
+        sheet.ExportClick();
+    }
     poll.stop();
     QVERIFY(sawProgress);
-    QCOMPARE(FileBytes(xlsx), old);
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.xlsx"});
-    QCOMPARE((*prompt_)->fileDialogs.size(), 1);
-    QVERIFY(!printAsked);
+    QCOMPARE(FileBytes(target), old);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(target).fileName()});
+    QCOMPARE((*prompt_)->fileDialogs.size(), print ? 0 : 1);
+    QCOMPARE(printAsked, print ? 1 : 0);
     QVERIFY((*prompt_)->boxes.isEmpty());
     QVERIFY(!sheet.Busy());
     QVERIFY(!sheet.findChild<QProgressDialog*>());

@@ -558,10 +558,11 @@ void TestLogFile::exportCells_data()
 {
     QTest::addColumn<TLogData>("grid");
     QTest::addColumn<bool>("inlineStrings");
-    QTest::newRow("fresh grid") << TLogData::Fresh() << false;
+    // Every size is written in constant-memory mode: strings inline.
+    QTest::newRow("fresh grid") << TLogData::Fresh() << true;
     QTest::newRow("awkward texts")
         << MakeGrid({{" lead", "trail ", "a\nb", "<&>\"'"}, {"\u0416\u00b0\U0001F600", "_x0041_", QStringLiteral("bs") + QChar(8) + "x", "x_x00"}, {"", "", "", "=1+1"}})
-        << false;
+        << true;
     QTest::newRow("large grid, constant memory") << MakeRealisticLog(12000) << true;
 }
 
@@ -632,12 +633,12 @@ void TestLogFile::exportWriteFails_data()
     QTest::addColumn<int>("limitKiB");
     QTest::addColumn<QString>("reason");
     const QString sheetCut = QStringLiteral("The workbook came out damaged or incomplete in xl/worksheets/sheet1.xml; the disk may be full");
-    QTest::newRow("shared strings") << MakeRealisticLog(3000) << 64 << sheetCut;
-    QTest::newRow("constant memory") << MakeRealisticLog(12000) << 64 << sheetCut;
+    QTest::newRow("small grid") << MakeRealisticLog(3000) << 64 << sheetCut;
+    QTest::newRow("larger grid") << MakeRealisticLog(12000) << 64 << sheetCut;
     // Texts that do not pack: the workbook outgrows what its parts were cut to.
     QList<QStringList> noise;
     quint32 seed = 7;
-    for (int r = 0; r < 1000; ++r) {
+    for (int r = 0; r < 40; ++r) {
         QStringList row;
         for (int c = 0; c < 2; ++c) {
             QString text;
@@ -649,7 +650,7 @@ void TestLogFile::exportWriteFails_data()
         }
         noise << row;
     }
-    QTest::newRow("the workbook itself") << MakeGrid(noise) << 12 << QStringLiteral("File too large");
+    QTest::newRow("the workbook itself") << MakeGrid(noise) << 8 << QStringLiteral("File too large");
 }
 
 void TestLogFile::exportWriteFails()
