@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPagedPaintDevice>
 
 #include <algorithm>
@@ -115,7 +116,9 @@ void PrintLog(const TLogData& data, QPagedPaintDevice& printer, const QString& o
     painter.setFont(font);
     const QFontMetricsF fm(font);
     const double rowHeight = std::ceil(fm.height()) + 4;
-    const double baseline = (rowHeight - fm.height()) / 2 + fm.ascent();
+    // On a whole pixel, as the row heights and the column widths are: the
+    // shortest numbers in the page's stream.
+    const double baseline = std::round((rowHeight - fm.height()) / 2 + fm.ascent());
     const std::vector<double> widths = LogPrintColumnWidths(data, font, page.width());
     const QList<TLogPrintPage> pages = LogPrintPages(widths, data.RowCount(), rowHeight, page);
     // A column as wide as its widest text needs no eliding; only one capped
@@ -127,7 +130,6 @@ void PrintLog(const TLogData& data, QPagedPaintDevice& printer, const QString& o
     const QPen gridPen(QColor(128, 128, 128), 0);
     const QPen textPen(Qt::black);
     const QColor headerFace(224, 224, 224);
-    QList<QLineF> lines;
     const auto drawText = [&](int row, double y, const TLogPrintPage& p) {
         double x = 0;
         for (int c = p.firstCol; c < p.endCol; ++c) {
@@ -163,17 +165,25 @@ void PrintLog(const TLogData& data, QPagedPaintDevice& printer, const QString& o
         double y = rowHeight;
         for (int r = p.firstRow; r < p.endRow; ++r, y += rowHeight)
             drawText(r, y, p);
-        lines.clear();
-        for (double ly = 0; ly <= bottom + rowHeight / 2; ly += rowHeight)
-            lines.append(QLineF(0, ly, right, ly));
+        // In whole device units: the shortest numbers in the page's stream.
+        const auto d = [scale](double v) { return double(qRound(v * scale)); };
+        QPainterPath grid;
+        for (double ly = 0; ly <= bottom + rowHeight / 2; ly += rowHeight) {
+            grid.moveTo(0, d(ly));
+            grid.lineTo(d(right), d(ly));
+        }
         double lx = 0;
-        lines.append(QLineF(lx, 0, lx, bottom));
+        grid.moveTo(0, 0);
+        grid.lineTo(0, d(bottom));
         for (int c = p.firstCol; c < p.endCol; ++c) {
             lx += widths[std::size_t(c)];
-            lines.append(QLineF(lx, 0, lx, bottom));
+            grid.moveTo(d(lx), 0);
+            grid.lineTo(d(lx), d(bottom));
         }
-        painter.setPen(gridPen);
-        painter.drawLines(lines);
+        painter.save();
+        painter.resetTransform();
+        painter.strokePath(grid, gridPen);
+        painter.restore();
         painter.setPen(textPen);
         painter.drawText(QRectF(0, page.height() - rowHeight, page.width(), rowHeight), Qt::AlignRight | Qt::AlignVCenter,
                          QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages.size()));
