@@ -1,45 +1,165 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// CPU time of the console while it polls the simulated board: the main
-// window connects to a tarmisk-board on a pseudo-terminal, presses START and
-// lets the 200 ms poll run. Prints the user and system CPU seconds of this
-// process over an idle stretch (connected, no poll) and over the polling
-// stretch, with the number of requests sent and of repaints of the display.
+// CPU time of the console while it is connected to the simulated board,
+// against a minimal poller (minimalpoller.h) on the same board. Each run
+// starts a tarmisk-board and goes through three stretches:
 //
-//   bench_poll [SECONDS [BOARD]]
+//   connected idle   connected, nothing polled;
+//   polling          START acknowledged, a measurement asked for every
+//                    200 ms and shown;
+//   after hang-up    the board stopped (its end of the line closed, as a
+//                    pulled cable): what the program spends afterwards.
 //
-// SECONDS of polling (default 30); BOARD is the tarmisk-board program
-// (default: $TARMISK_BOARD, else ../tools/board/tarmisk-board next to this
-// program). Settings, the board's link and its flash file live in a
-// temporary folder that is removed at the end.
-#include "benchloop.h"
+// For each stretch it prints the CPU share of this process (user + system,
+// % of one core) and, when the display server can be found, the share of
+// the display server's process over the same stretch. The console and the
+// reference run alternately, 1 warm-up + 5 runs each.
+//
+// Run it on a display server: under Xvfb, `xvfb-run -a bench_poll`. With
+// DISPLAY set it draws through the xcb platform, so each repaint's trip to
+// the server is counted; without it, it falls back to offscreen, where no
+// flush to a server happens, and says so.
+//
+//   bench_poll [--runs N] [--idle S] [--poll S] [--after S] [--board PATH]
+//
+// Stretch lengths in seconds (defaults 4, 8 and 4). Settings, the board's
+// link and its flash file live in a temporary folder.
+#include "benchboard.h"
+#include "benchharness.h"
 #include "mainform.h"
-#include "prompt.h"
+#include "minimalpoller.h"
 #include "recordingprompt.h"
-#include "vrLineMeter.h"
-#include "vrarrow.h"
-#include "vrdigitgroup.h"
 #include "vrshadowbutton.h"
-#include "vrthermometer.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QLineEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
-
+#include <memory>
 
 namespace {
 
-int Fail(const char* what)
+struct TStretches {
+    int idleMs = 4000;
+    int pollMs = 8000;
+    int afterMs = 4000;
+};
+
+qint64 gServer = -1; // the display server's process, or -1
+
+// The CPU share of this process and of the display server while the event
+// loop runs for ms.
+struct TShare {
+    double self = 0;
+    double server = 0;
+};
+
+TShare Measure(int ms)
 {
-    std::fprintf(stderr, "bench_poll: %s\n", what);
-    return 1;
+    const TCpuTime cpu0 = ProcessCpu();
+    const double server0 = gServer > 0 ? ProcessRunSeconds(gServer) : 0;
+    QElapsedTimer clock;
+    clock.start();
+    RunLoopFor(ms);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    TShare s;
+    s.self = 100.0 * (ProcessCpu().Total() - cpu0.Total()) / seconds;
+    if (gServer > 0)
+        s.server = 100.0 * (ProcessRunSeconds(gServer) - server0) / seconds;
+    return s;
+}
+
+TFigures Figures(const TShare& idle, const TShare& poll, const TShare& after, double shownPerSecond)
+{
+    TFigures f = {{"idle CPU %", idle.self}, {"polling CPU %", poll.self}, {"after hang-up CPU %", after.self}};
+    if (gServer > 0) {
+        f.push_back({"X idle CPU %", idle.server});
+        f.push_back({"X polling CPU %", poll.server});
+        f.push_back({"X after CPU %", after.server});
+    }
+    f.push_back({"shown per s", shownPerSecond});
+    return f;
+}
+
+TFigures ConsoleRun(const QString& program, const QString& folder, const TStretches& t, bool& failed)
+{
+    TBoardProcess board(program, folder);
+    if (!board.Start()) {
+        std::printf("    the board did not start\n");
+        failed = true;
+        return {};
+    }
+    TPromptGuard prompt;
+    auto form = std::make_unique<TMainForm>();
+    TComPortSettings s = form->ComPort1.Settings();
+    s.port = board.Link();
+    form->ComPort1.SetSettings(s);
+    form->show();
+    RunLoopFor(300);
+    int shown = 0;
+    QObject::connect(form.get(), &TMainForm::MeasurementAccepted, [&shown] { ++shown; });
+
+    form->Connect->click();
+    if (!WaitUntil([&] { return form->Connect->text() == QLatin1String("Connected"); }, 5000)) {
+        std::printf("    the board did not acknowledge the connect\n");
+        failed = true;
+        return {};
+    }
+    RunLoopFor(300);
+    const TShare idle = Measure(t.idleMs);
+
+    form->StartStop->click();
+    if (!WaitUntil([&] { return form->MeasureTimer.isActive(); }, 5000)) {
+        std::printf("    the board did not acknowledge START\n");
+        failed = true;
+        return {};
+    }
+    RunLoopFor(400);
+    shown = 0;
+    const TShare poll = Measure(t.pollMs);
+    const double shownPerSecond = shown / (t.pollMs / 1000.0);
+
+    board.Hangup();
+    WaitUntil([&] { return form->Connect->text() != QLatin1String("Connected"); }, 3000);
+    RunLoopFor(300);
+    const TShare after = Measure(t.afterMs);
+    if (form->Connect->text() == QLatin1String("Connected"))
+        std::printf("    the console did not notice the hang-up\n");
+    form.reset();
+    QCoreApplication::processEvents();
+    return Figures(idle, poll, after, shownPerSecond);
+}
+
+TFigures MinimalRun(const QString& program, const QString& folder, const TStretches& t, bool& failed)
+{
+    TBoardProcess board(program, folder);
+    if (!board.Start()) {
+        std::printf("    the board did not start\n");
+        failed = true;
+        return {};
+    }
+    auto poller = std::make_unique<TMinimalPoller>();
+    poller->show();
+    RunLoopFor(300);
+    if (!poller->Open(board.Link())) {
+        std::printf("    the minimal poller could not open the line\n");
+        failed = true;
+        return {};
+    }
+    RunLoopFor(300);
+    const TShare idle = Measure(t.idleMs);
+
+    poller->StartPolling();
+    RunLoopFor(400);
+    const int shown0 = poller->Shown();
+    const TShare poll = Measure(t.pollMs);
+    const double shownPerSecond = (poller->Shown() - shown0) / (t.pollMs / 1000.0);
+
+    board.Hangup();
+    WaitUntil([&] { return !poller->IsOpen(); }, 3000);
+    RunLoopFor(300);
+    const TShare after = Measure(t.afterMs);
+    poller.reset();
+    QCoreApplication::processEvents();
+    return Figures(idle, poll, after, shownPerSecond);
 }
 
 } // namespace
@@ -48,92 +168,52 @@ int main(int argc, char** argv)
 {
     QTemporaryDir home;
     if (!home.isValid())
-        return Fail("no temporary folder");
+        return 1;
     // Keep the console's settings away from the user's own.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ChooseDisplayPlatform();
     QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
 
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
-    QString boardProgram = argc > 2 ? QString::fromLocal8Bit(argv[2]) : qEnvironmentVariable("TARMISK_BOARD");
-    if (boardProgram.isEmpty())
-        boardProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/board/tarmisk-board");
-    if (!QFileInfo(boardProgram).isExecutable())
-        return Fail("the board program was not found; give its path as the second argument");
+    const QString program = BoardProgram(args);
+    if (program.isEmpty()) {
+        std::fprintf(stderr, "bench_poll: the board program was not found; give it with --board PATH\n");
+        return 1;
+    }
+    TStretches t;
+    t.idleMs = int(1000 * Option(args, QStringLiteral("--idle"), QStringLiteral("4")).toDouble());
+    t.pollMs = int(1000 * Option(args, QStringLiteral("--poll"), QStringLiteral("8")).toDouble());
+    t.afterMs = int(1000 * Option(args, QStringLiteral("--after"), QStringLiteral("4")).toDouble());
+    const int runs = std::max(5, Option(args, QStringLiteral("--runs"), QStringLiteral("5")).toInt());
+    const TStretches warm{1000, 2000, 1000};
 
-    const QString link = home.filePath(QStringLiteral("board"));
-    QProcess board;
-    board.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    board.start(boardProgram, {QStringLiteral("--link"), link, QStringLiteral("--flash"),
-                               home.filePath(QStringLiteral("flash.json"))});
-    if (!board.waitForStarted(5000))
-        return Fail("the board did not start");
-    if (!RunUntil([&] { return QFileInfo::exists(link); }, 5000))
-        return Fail("the board's link did not appear");
+    gServer = DisplayServerPid();
+    std::printf("CPU while connected to the simulated board (platform %s", qPrintable(QGuiApplication::platformName()));
+    if (gServer > 0)
+        std::printf(", display server pid %lld counted", gServer);
+    std::printf(")\n");
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        std::printf("  NOTE: offscreen: no flush to a display server is counted; run it under xvfb-run\n");
+    else if (gServer < 0)
+        std::printf("  NOTE: the display server's process was not found; its CPU is not counted\n");
+    std::printf("  stretches: connected idle %.1f s, polling %.1f s, after hang-up %.1f s; 1 warm-up + %d runs each\n",
+                t.idleMs / 1000.0, t.pollMs / 1000.0, t.afterMs / 1000.0, runs);
+    std::fflush(stdout);
 
-    SetPrompt(std::make_unique<TRecordingPrompt>());
-    auto& prompt = static_cast<TRecordingPrompt&>(Prompt());
-
-    TMainForm form;
-    TComPortSettings s = form.ComPort1.Settings();
-    s.port = link;
-    form.ComPort1.SetSettings(s);
-    form.show();
-    RunFor(300);
-
-    int ticks = 0;
-    int digitRepaints = 0;
-    int meterRepaints = 0;
-    int arrowRepaints = 0;
-    int thermoRepaints = 0;
-    QObject::connect(&form.MeasureTimer, &QTimer::timeout, [&] { ++ticks; });
-    const auto count = [](TVrGraphicImageControl* w, int& n) {
-        QObject::connect(w, &TVrGraphicImageControl::repaintRequested, [&n] { ++n; });
-    };
-    count(form.Distance, digitRepaints);
-    count(form.AmperMeter, meterRepaints);
-    count(form.Direction, arrowRepaints);
-    count(form.ThermoMeter, thermoRepaints);
-
-    form.Connect->click();
-    if (!RunUntil([&] { return form.Connect->text() == QLatin1String("Connected"); }, 5000))
-        return Fail("the board did not acknowledge the connect");
-
-    const int idleMs = 5000;
-    const TCpu idle0 = CpuNow();
-    RunFor(idleMs);
-    const TCpu idle1 = CpuNow();
-
-    form.StartStop->click();
-    if (!RunUntil([&] { return form.MeasureTimer.isActive(); }, 5000))
-        return Fail("the board did not acknowledge START");
-    ticks = digitRepaints = meterRepaints = arrowRepaints = thermoRepaints = 0;
-    QElapsedTimer clock;
-    clock.start();
-    const TCpu poll0 = CpuNow();
-    RunFor(seconds * 1000);
-    const TCpu poll1 = CpuNow();
-    const double elapsed = double(clock.elapsed()) / 1000.0;
-
-    const double idleUser = idle1.user - idle0.user;
-    const double idleSys = idle1.system - idle0.system;
-    const double pollUser = poll1.user - poll0.user;
-    const double pollSys = poll1.system - poll0.system;
-    std::printf("console CPU time (platform %s)\n", qPrintable(QGuiApplication::platformName()));
-    std::printf("  connected, no poll, %5.1f s: user %.3f s + sys %.3f s = %.3f s (%.2f %% of one core)\n",
-                idleMs / 1000.0, idleUser, idleSys, idleUser + idleSys, 100.0 * (idleUser + idleSys) / (idleMs / 1000.0));
-    std::printf("  polling,             %5.1f s: user %.3f s + sys %.3f s = %.3f s (%.2f %% of one core)\n",
-                elapsed, pollUser, pollSys, pollUser + pollSys, 100.0 * (pollUser + pollSys) / elapsed);
-    std::printf("  requests %d (%.2f per second); repaints: digits %d, ammeter %d, arrow %d, thermometer %d\n",
-                ticks, ticks / elapsed, digitRepaints, meterRepaints, arrowRepaints, thermoRepaints);
-    std::printf("  last display: %s mm, %s A, %s degrees; error boxes %d\n", qPrintable(form.Distance->Text()),
-                qPrintable(form.DigAmeter->text()), qPrintable(form.DigTempMeter->text()), int(prompt.boxes.size()));
-
-    form.StartStop->click();
-    RunFor(300);
-    board.terminate();
-    board.waitForFinished(3000);
-    SetPrompt(nullptr);
+    bool failed = false;
+    const QString folder = home.path();
+    const TPairResult r = RunPaired(
+        {1, runs, false},
+        [&](int run) { return ConsoleRun(program, folder, run < 0 ? warm : t, failed); },
+        [&](int run) { return MinimalRun(program, folder, run < 0 ? warm : t, failed); });
+    if (failed)
+        return 1;
+    PrintPaired(r, "the console (TMainForm) connected, polling, after the board hung up",
+                "minimal poller: QSerialPort, EE 02 EC 7C every 200 ms, four QLabels");
+    PrintGoal("polling CPU, console / minimal (median)", r.Ratio("polling CPU %"), 1.1, "x");
+    PrintGoal("connected idle CPU, console / minimal (median)", r.Ratio("idle CPU %"), 1.1, "x");
+    PrintGoal("after hang-up CPU, console / minimal (median)", r.Ratio("after hang-up CPU %"), 1.1, "x");
+    if (gServer > 0)
+        PrintGoal("display server while polling, console / minimal (median)", r.Ratio("X polling CPU %"), 1.1, "x");
     return 0;
 }
