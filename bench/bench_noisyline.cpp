@@ -146,9 +146,9 @@ struct TConsole {
         s.port = port;
         form->ComPort1.SetSettings(s);
         form->show();
-        QObject::connect(form.get(), &TMainForm::MeasurementAccepted, [this](const TMeasurement& m) {
-            const TMeasurementFrame f = EncodeMeasurement(m);
-            shown << Hex(f.data(), 14);
+        QObject::connect(form.get(), &TMainForm::MeasurementAccepted, [this] {
+            // The stream is emitted while the reply is in the receive buffer.
+            shown << Hex(form->rx_byte.data(), 14);
         });
         QObject::connect(&form->ComPort1, &TComPort::OnWritten, [this](const QByteArray& b) {
             parameterFrames += b.size() == int(ParameterFrameSize);

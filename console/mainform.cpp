@@ -77,6 +77,7 @@ TMainForm::TMainForm(QWidget* parent)
     BuildMeasurementDisplay();
     BuildStatusBar();
     WireDispatcher();
+    connect(this, &TMainForm::MeasurementAccepted, this, &TMainForm::ShowMeasurement);
     connect(&ComPort1, &TComPort::OnPortLost, this, &TMainForm::PortLost);
 
     // The create handler runs before anything is shown; the About and the

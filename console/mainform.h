@@ -12,6 +12,7 @@
 #include "codec.h"
 #include "comport.h"
 #include "dispatcher.h"
+#include "measurementsample.h"
 #include "prompt.h"
 
 #include <QTimer>
@@ -63,6 +64,9 @@ public:
     void HandleDisconnectAck(const std::uint8_t* rx);
     void HandleStartAck(const std::uint8_t* rx);
     void HandleMeasurement(const std::uint8_t* rx);
+    // The live display's part of the stream: digits, arrow, thermometer,
+    // ammeter and the two read-outs.
+    void ShowMeasurement(const TMeasurementSample& sample);
 
     // Controls and parts, for the windows' own code and for tests.
     TComPort ComPort1;
@@ -123,8 +127,10 @@ public:
     TBoxGate& LinkBoxes() { return linkBoxes_; }
 
 signals:
-    // A measurement passed its check and is on the display.
-    void MeasurementAccepted(const TMeasurement& measurement);
+    // The measurement stream: every measurement that passed its check,
+    // once, with the time it arrived. The display, the trend plot and the
+    // recorder listen to it; none of them reaches into another.
+    void MeasurementAccepted(const TMeasurementSample& sample);
 
 protected:
     bool event(QEvent* e) override;

@@ -15,6 +15,7 @@
 #include "vrLineMeter.h"
 #include "vrthermometer.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -142,18 +143,29 @@ void TMainForm::HandleMeasurement(const std::uint8_t* rx)
         return;
     if (!MeasureTimer.isActive())
         MeasureTimer.start();
-    Distance->SetValue(m->distance / 1000.0);
-    if (m->direction == 1) {
+    TMeasurementSample sample;
+    sample.distance = m->distance;
+    sample.direction = m->direction;
+    sample.temperature = m->temperature;
+    sample.current = m->current;
+    sample.monotonicNs = SampleClockNs();
+    sample.wallMs = QDateTime::currentMSecsSinceEpoch();
+    emit MeasurementAccepted(sample);
+}
+
+void TMainForm::ShowMeasurement(const TMeasurementSample& m)
+{
+    Distance->SetValue(m.distance / 1000.0);
+    if (m.direction == 1) {
         Direction->SetDirection(TVrArrow::pdUp);
         Direction->SetActive(false);
-    } else if (m->direction == 2) {
+    } else if (m.direction == 2) {
         Direction->SetDirection(TVrArrow::pdDown);
         Direction->SetActive(true);
     }
-    DigTempMeter->setText(QString::number(m->temperature));
-    ThermoMeter->SetValue(m->temperature);
-    const double amperes = m->current / 1000.0;
+    DigTempMeter->setText(QString::number(m.temperature));
+    ThermoMeter->SetValue(m.temperature);
+    const double amperes = m.current / 1000.0;
     DigAmeter->setText(CurrentReadout(amperes));
     AmperMeter->Value()->SetValue(amperes);
-    emit MeasurementAccepted(*m);
 }

@@ -4,10 +4,24 @@
 #include "glyphs.h"
 #include "syscolors.h"
 
+#include <QClipboard>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
+
+#ifndef TARMISK_VERSION
+#define TARMISK_VERSION "unknown"
+#endif
+#ifndef TARMISK_BUILD_DATE
+#define TARMISK_BUILD_DATE "unknown"
+#endif
+
+QString VersionText()
+{
+    return QStringLiteral("Tarmisk %1 (built %2)").arg(QStringLiteral(TARMISK_VERSION), QStringLiteral(TARMISK_BUILD_DATE));
+}
 
 void CentreOnDesktop(QWidget* window)
 {
@@ -76,5 +90,17 @@ TFirm::TFirm(QWidget* parent)
     AboutLabel(panel, QStringLiteral("Email"), QStringLiteral("support@tarmisk.example"), 62, 243, 16, VrColor(clBlue));
     AboutLabel(panel, QStringLiteral("Web"), QStringLiteral("www.tarmisk.example"), 62, 268, 16, VrColor(clBlue));
     AboutLabel(panel, QStringLiteral("Phone"), QStringLiteral("+00 000 000 000"), 249, 268, 16, VrColor(clBlue));
+
+    // The version, below the address, and its Copy button.
+    QLabel* version = AboutLabel(panel, QStringLiteral("Version"), VersionText(), 62, 295, 13, clWindowText());
+    version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    version->setAccessibleName(QStringLiteral("Version"));
+    auto* copy = new QPushButton(QStringLiteral("Copy"), panel);
+    copy->setObjectName(QStringLiteral("CopyVersion"));
+    copy->setFont(PixelFont(QStringLiteral("Tahoma"), 13));
+    copy->setGeometry(437, 290, 70, 24);
+    copy->setAccessibleName(QStringLiteral("Copy version"));
+    copy->setToolTip(QStringLiteral("Copies the version to the clipboard"));
+    connect(copy, &QPushButton::clicked, this, [] { QGuiApplication::clipboard()->setText(VersionText()); });
     CentreOnDesktop(this);
 }

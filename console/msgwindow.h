@@ -17,12 +17,16 @@ private:
     QLabel* msg_;
 };
 
-// The About window.
+// The About window. Below the firm's address it shows the console's
+// version and build date, with a Copy button that puts them on the clipboard.
 class TFirm : public QWidget {
     Q_OBJECT
 public:
     explicit TFirm(QWidget* parent = nullptr);
 };
+
+// "Tarmisk <version> (built <yyyy-mm-dd>)", from the build.
+QString VersionText();
 
 // Centres a window on the screen it is on, or the primary one.
 void CentreOnDesktop(QWidget* window);

@@ -33,6 +33,39 @@ void TReplyDispatcher::SetHandler(std::uint8_t code, THandler handler)
     handlers_[code] = std::move(handler);
 }
 
+void TReplyDispatcher::SetObserver(TObserver observer)
+{
+    observer_ = std::move(observer);
+    if (!observer_) {
+        framer_.SetDropObserver({});
+        return;
+    }
+    framer_.SetDropObserver([this](TReplyFramer::TDrop why, const std::uint8_t* data, std::size_t n, std::int64_t atMs) {
+        TLineEvent e;
+        switch (why) {
+        case TReplyFramer::TDrop::stray: e.fate = TLineFate::stray; break;
+        case TReplyFramer::TDrop::trailer: e.fate = TLineFate::trailer; break;
+        case TReplyFramer::TDrop::noise: e.fate = TLineFate::noise; break;
+        case TReplyFramer::TDrop::stale: e.fate = TLineFate::stale; break;
+        }
+        e.data = data;
+        e.size = n;
+        e.atMs = atMs;
+        observer_(e);
+    });
+}
+
+void TReplyDispatcher::Tell(TLineFate fate, const TReply& reply, const QString& note) const
+{
+    TLineEvent e;
+    e.fate = fate;
+    e.data = reply.bytes.data();
+    e.size = reply.bytes.size();
+    e.atMs = reply.atMs;
+    e.note = note;
+    observer_(e);
+}
+
 void TReplyDispatcher::FollowLineRate()
 {
     const int rate = port_.Settings().BitsPerSecond();
@@ -93,6 +126,13 @@ void TReplyDispatcher::Written(const QByteArray& bytes)
 {
     FollowLineRate();
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    if (observer_) {
+        TLineEvent e;
+        e.data = data;
+        e.size = std::size_t(bytes.size());
+        e.atMs = clock_.elapsed();
+        observer_(e);
+    }
     ledger_.Asked(TRequestLedger::ReplyCodeOf(data, std::size_t(bytes.size())), clock_.elapsed());
 }
 
@@ -103,19 +143,32 @@ void TReplyDispatcher::Route()
     while (framer_.Next(reply, clock_.elapsed())) {
         const std::uint8_t code = reply.bytes[0];
         const THandler& handler = handlers_[code];
-        if (!handler)
+        if (!handler) {
+            if (observer_)
+                Tell(TLineFate::noHandler, reply);
             continue;
+        }
         if (!ledger_.Answer(code, reply.atMs)) {
+            if (observer_)
+                Tell(TLineFate::refused, reply);
             emit ReplyRefused(code);
             continue;
         }
+        // Told before the handler runs, so that what the handler writes
+        // comes after the reply it answers.
+        if (observer_)
+            Tell(TLineFate::handled, reply);
         std::copy(reply.bytes.begin(), reply.bytes.end(), rx_.begin());
         try {
             handler(rx_.data());
         } catch (const EAbort&) {
         } catch (const std::exception& e) {
+            if (observer_)
+                Tell(TLineFate::handlerFailed, reply, QString::fromUtf8(e.what()));
             emit HandlerFailed(QString::fromUtf8(e.what()));
         } catch (...) {
+            if (observer_)
+                Tell(TLineFate::handlerFailed, reply);
             emit HandlerFailed(QString());
         }
     }

@@ -3,6 +3,7 @@
 
 #include "advspinedit.h"
 #include "comport.h"
+#include "ledger.h"
 #include "parameterfields.h"
 #include "radiogroup.h"
 #include "registry.h"
@@ -27,6 +28,67 @@ TParameterTransfer::TParameterTransfer(TSetPanel& panel, TComPort& port, TTransf
     , port_(port)
     , reports_(std::move(reports))
 {
+    clock_.start();
+    // A port opened anew may lead to another board, or to one that has been
+    // reset; a closed or lost one answers no read and takes no frame.
+    connect(&port_, &TComPort::Opened, this, [this] {
+        ForgetReads();
+        ForgetBoard();
+    });
+    connect(&port_, &TComPort::Closed, this, &TParameterTransfer::ForgetReads);
+    connect(&port_, &TComPort::OnPortLost, this, &TParameterTransfer::ForgetReads);
+}
+
+TParameterSet TParameterTransfer::BoardSetOf(const TParameterValues& values, int modeIndex)
+{
+    TParameterSet set;
+    for (std::size_t i = 0; i < pfCount; ++i) {
+        const std::uint16_t word = std::uint16_t(values[i] & 0xFFFF);
+        set.texts[i] = i == pfPwmDown ? QString::number(std::int16_t(word)) : QString::number(word);
+    }
+    set.mode = modeIndex >= 0 && modeIndex <= 2 ? modeIndex : -1;
+    return set;
+}
+
+void TParameterTransfer::ReadSent(bool compare)
+{
+    if (!ReadInProgress())
+        readsOpen_ = 0;
+    ++readsOpen_;
+    compare_ = compare;
+    // The dispatcher's deadline for the dump, and the time its handling
+    // takes once the line is quiet.
+    TRequestLedger deadline;
+    if (const int rate = port_.Settings().BitsPerSecond(); rate > 0)
+        deadline.SetLineRate(rate);
+    readUntil_ = clock_.elapsed() + deadline.DeadlineMs() + 250;
+}
+
+void TParameterTransfer::ForgetReads()
+{
+    readsOpen_ = 0;
+    compare_ = false;
+    written_.reset();
+}
+
+bool TParameterTransfer::ReadInProgress() const
+{
+    return readsOpen_ > 0 && clock_.elapsed() < readUntil_;
+}
+
+void TParameterTransfer::ForgetBoard()
+{
+    written_.reset();
+    panel_.ForgetBoardSet();
+}
+
+bool TParameterTransfer::CompareWithBoard()
+{
+    if (ReadInProgress())
+        return false;
+    Send(fcReadParameters);
+    ReadSent(true);
+    return true;
 }
 
 void TParameterTransfer::Report(const TTransferReports::TReport& report, const QString& text)
@@ -49,6 +111,8 @@ void TParameterTransfer::WriteVcmClick()
 void TParameterTransfer::ReadVcmClick()
 {
     Send(fcReadParameters);
+    // Whatever answers first fills the panel, a comparison's dump included.
+    ReadSent(false);
 }
 
 void TParameterTransfer::SaveToFlashClick()
@@ -92,12 +156,22 @@ void TParameterTransfer::HandleWriteRequestAck(const std::uint8_t* rx)
         Report(reports_.error, QString::fromUtf8(e.what()));
         return;
     }
+    // What the board will hold is what a dump of this frame reads.
+    const auto sent = DecodeParameterDump(frame_.data());
     port_.Write(frame_.data(), int(frame_.size()));
+    if (sent)
+        written_ = BoardSetOf(sent->values, sent->mode - 1);
 }
 
 void TParameterTransfer::HandleParametersAck(const std::uint8_t* rx)
 {
     ShowAck(rx, WrittenText, NotWrittenText);
+    if (!IsAckValid(rx) || (rx[1] != ackOk && rx[1] != ackFailed))
+        return;
+    // Taken: the board holds what it was sent. Refused: it kept what it had.
+    if (rx[1] == ackOk && written_)
+        panel_.SetBoardSet(*written_);
+    written_.reset();
 }
 
 void TParameterTransfer::HandleStoreFlashAck(const std::uint8_t* rx)
@@ -112,16 +186,21 @@ void TParameterTransfer::HandleResetAck(const std::uint8_t* rx)
 
 void TParameterTransfer::HandleParameterDump(const std::uint8_t* rx)
 {
+    // The dump answers the oldest open read.
+    const bool compare = compare_;
+    compare_ = false;
+    if (readsOpen_ > 0)
+        --readsOpen_;
     const auto dump = DecodeParameterDump(rx);
     if (!dump)
         return;
     // The decoder gives every word unsigned except PwmDown's, which is signed.
-    for (std::size_t i = 0; i < pfCount; ++i)
-        panel_.Field(TParamField(i)).SetText(QString::number(dump->values[i]));
     // The board echoes the mode byte it was sent: 1, 2, 3 for the three items.
     // Any other byte says nothing about the mode and leaves the selection.
-    if (dump->mode >= 1 && dump->mode <= 3)
-        panel_.Mode().SetItemIndex(dump->mode - 1);
+    const TParameterSet board = BoardSetOf(dump->values, dump->mode - 1);
+    if (!compare)
+        panel_.ApplySet(board);
+    panel_.SetBoardSet(board);
 }
 
 void TParameterTransfer::SaveAndBuildParameterFrame()

@@ -8,18 +8,32 @@
 // SaveToFlashClick and RstVCMClick ask the board to store its parameters in
 // flash or to reset them from flash; 203 and 204 tell how that went.
 //
+// Panel and board: a dump and a write the board took (171 with ackOk) tell
+// the panel the board's values, so that it marks every field that differs
+// from them (TSetPanel). A dump from the Read button also fills the panel,
+// so nothing differs afterwards; CompareWithBoard asks for the same dump but
+// leaves the fields as they are, so that it marks what the operator has
+// changed. After a write the board's values are the words it was sent, as a
+// dump would give them back (a text over 16 bits is marked with what the
+// board made of it). The board's values stay known while the port is closed
+// or lost, and are forgotten when it opens again or on ForgetBoard() (a new
+// connect).
+//
 // Every acknowledgement is tested (byte 2 == byte 0 XOR byte 1) and only
 // ackOk and ackFailed have an effect; a dump is taken only when its check
 // byte matches. Texts of outcomes go to the transient message window.
 #pragma once
 
 #include "codec.h"
+#include "paramfile.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 class TComPort;
@@ -56,6 +70,21 @@ public:
     void SaveToFlashClick();
     void RstVCMClick();
 
+    // "Compare with board": asks for the dump as ReadVcmClick does; the dump
+    // that answers marks the fields that differ from the board and changes
+    // none. Returns false, sending nothing, while a read is in progress (a
+    // dump asked for and neither answered nor overdue). A failing port write
+    // throws.
+    bool CompareWithBoard();
+    bool ReadInProgress() const;
+    // The board's values are no longer known (a new connect); the marks go.
+    void ForgetBoard();
+
+    // The values the board holds after a dump or after the words of `values`
+    // were written: the texts a dump shows (unsigned 16-bit words, PWM down
+    // signed) and the mode index (-1 for a mode byte that names none).
+    static TParameterSet BoardSetOf(const TParameterValues& values, int modeIndex);
+
     // The replies, given the receive buffer with the reply at byte 0.
     void HandleWriteRequestAck(const std::uint8_t* rx);
     void HandleParametersAck(const std::uint8_t* rx);
@@ -86,9 +115,21 @@ private:
     static void Report(const TTransferReports::TReport& report, const QString& text);
     // Shows okText or failedText for an accepted acknowledgement.
     void ShowAck(const std::uint8_t* rx, const QString& okText, const QString& failedText);
+    // A dump was asked for.
+    void ReadSent(bool compare);
+    // The port opened, closed or was lost: no read is open any more.
+    void ForgetReads();
 
     TSetPanel& panel_;
     TComPort& port_;
     TTransferReports reports_;
     TParameterFrame frame_{};
+    // The board's values once the frame on its way is acknowledged.
+    std::optional<TParameterSet> written_;
+    // Reads asked for and not yet answered, until readUntil_ on clock_.
+    int readsOpen_ = 0;
+    qint64 readUntil_ = 0;
+    // The oldest open read is a comparison.
+    bool compare_ = false;
+    QElapsedTimer clock_;
 };

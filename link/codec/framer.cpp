@@ -31,6 +31,11 @@ void TReplyFramer::SetLineRate(int baud)
 
 void TReplyFramer::Clear()
 {
+    if (dropObserver_) {
+        for (const TReply& r : ready_)
+            dropObserver_(TDrop::stale, r.bytes.data(), r.bytes.size(), r.atMs);
+        Report(TDrop::stale, 0, burst_.Size());
+    }
     burst_.Clear();
     ready_.clear();
     waiting_ = false;
@@ -45,6 +50,8 @@ void TReplyFramer::Feed(const std::uint8_t* data, std::size_t n, std::int64_t no
     if (discarding_) {
         if (!quietBefore) {
             // The noise is not kept, but its time is: the gap counts from it.
+            if (dropObserver_)
+                dropObserver_(TDrop::noise, data, n, nowMs);
             burst_.Append(data, n, nowMs);
             stats_.noiseBytes += burst_.DropFront(n);
             return;
@@ -118,6 +125,7 @@ bool TReplyFramer::Decide(bool stale)
             const TParse p = Parse(skip);
             if (p.clean) {
                 stats_.strayBytes += skip;
+                Report(TDrop::stray, 0, skip);
                 Take(p);
                 return true;
             }
@@ -130,10 +138,11 @@ bool TReplyFramer::Decide(bool stale)
     }
     if (!whole.starts.empty() && burst_.Size() - whole.end <= MaxTrailer) {
         stats_.trailerBytes += burst_.Size() - whole.end;
+        Report(TDrop::trailer, whole.end, burst_.Size() - whole.end);
         Take(whole);
         return true;
     }
-    DropBurst();
+    DropBurst(incomplete ? TDrop::stale : TDrop::noise);
     return true;
 }
 
@@ -150,8 +159,9 @@ void TReplyFramer::Take(const TParse& p)
     burst_.Clear();
 }
 
-void TReplyFramer::DropBurst()
+void TReplyFramer::DropBurst(TDrop why)
 {
+    Report(why, 0, burst_.Size());
     stats_.noiseBytes += burst_.Size();
     ++stats_.noiseBursts;
     burst_.Clear();

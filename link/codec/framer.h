@@ -27,6 +27,9 @@
 // A burst that grows past MaxBurst bytes is noise: it is dropped, and so is
 // everything up to the next quiet gap.
 //
+// Whoever wants to see what is dropped (the line monitor) sets a drop
+// observer; without one, a drop costs one test of an empty function.
+//
 // Plain C++: time is passed in by the caller (a monotonic clock in ms).
 #pragma once
 
@@ -35,6 +38,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 // One reply as it came off the line.
@@ -61,6 +65,18 @@ public:
         std::uint64_t noiseBytes = 0;   // bursts dropped as noise
         std::uint64_t noiseBursts = 0;
     };
+
+    // Why bytes were dropped.
+    enum class TDrop : std::uint8_t {
+        stray,   // leading bytes before replies
+        trailer, // a short tail after a reply
+        noise,   // a burst that reads as no reply, or bytes up to the next gap
+        stale,   // a reply that never got the rest of its bytes, or bytes
+                 // and replies held when the framer was cleared
+    };
+    // Called with the bytes dropped and when the first of them came.
+    using TDropObserver = std::function<void(TDrop why, const std::uint8_t* data, std::size_t n, std::int64_t atMs)>;
+    void SetDropObserver(TDropObserver observer) { dropObserver_ = std::move(observer); }
 
     // The gap and the stale time for a line of `baud` (10 bits a character):
     // 3.5 and 30 character times, at least MinGapMs and MinStaleMs.
@@ -95,7 +111,12 @@ private:
     // Decides the burst held; false when it waits for the rest of a reply.
     bool Decide(bool stale);
     void Take(const TParse& p);
-    void DropBurst();
+    void DropBurst(TDrop why = TDrop::noise);
+    void Report(TDrop why, std::size_t from, std::size_t n) const
+    {
+        if (dropObserver_ && n > 0)
+            dropObserver_(why, burst_.Data() + from, n, burst_.TimeAt(from));
+    }
 
     TTimedBytes burst_;
     std::deque<TReply> ready_;
@@ -104,4 +125,5 @@ private:
     bool waiting_ = false;    // the burst holds an incomplete reply
     bool discarding_ = false; // dropping noise up to the next quiet gap
     TStats stats_;
+    TDropObserver dropObserver_;
 };

@@ -632,6 +632,9 @@ void TestBoardLogic::options_data()
                                             << int(prError);
     QTest::newRow("unsolicited every alone") << QStringList{"--unsolicited-every", "100"} << int(prError);
     QTest::newRow("sent log without a path") << QStringList{"--sent-log", ""} << int(prError);
+    QTest::newRow("sent measurements") << QStringList{"--sent-measurements", "/tmp/m", "--sent-log", "/tmp/s"}
+                                       << int(prRun);
+    QTest::newRow("sent measurements without a path") << QStringList{"--sent-measurements", ""} << int(prError);
 }
 
 void TestBoardLogic::options()

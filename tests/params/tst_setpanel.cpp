@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter panel: its fields, labels, hints, colours, layout and tab
-// order, the mode group, and the integer spin field's typing, paste and steps.
+// order, the mode group, the marks of fields that differ from the board, and
+// the integer spin field's typing, paste and steps.
 #include "advspinedit.h"
+#include "paramfile.h"
 #include "radiogroup.h"
 #include "setpanel.h"
 
@@ -26,6 +28,10 @@ private slots:
     void modeClamps_data();
     void modeClamps();
     void tabOrder();
+
+    void boardMarks_data();
+    void boardMarks();
+    void markIsAFrameAroundTheControl();
 
     void typing_data();
     void typing();
@@ -176,6 +182,107 @@ void TestSetPanel::modeGroup()
     QCOMPARE(spy.count(), 1);
     mode->SetItemIndex(1);
     QCOMPARE(spy.count(), 1);
+}
+
+void TestSetPanel::boardMarks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("the same text") << "5000" << "5000" << false;
+    QTest::newRow("the same number with a leading zero") << "05000" << "5000" << false;
+    QTest::newRow("the same number in hexadecimal") << "$1388" << "5000" << false;
+    QTest::newRow("another number") << "5001" << "5000" << true;
+    QTest::newRow("empty") << "" << "0" << true;
+    QTest::newRow("beyond 16 bits") << "70000" << "4464" << true;
+    QTest::newRow("not an integer") << "1.5" << "1" << true;
+}
+
+void TestSetPanel::boardMarks()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, board);
+    QFETCH(bool, marked);
+    TSetPanel panel;
+    TAdvSpinEdit& f = panel.Field(pfPidP);
+    f.SetText(text);
+    QVERIFY(!panel.BoardKnown());
+    QCOMPARE(panel.MarkCount(), 0); // nothing is marked before the board is known
+
+    TParameterSet set = panel.CurrentSet();
+    set.texts[pfPidP] = board;
+    QSignalSpy spy(&panel, &TSetPanel::MarksChanged);
+    panel.SetBoardSet(set);
+    QVERIFY(panel.BoardKnown());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(panel.IsMarked(pfPidP), marked);
+    QCOMPARE(panel.MarkCount(), marked ? 1 : 0);
+    // The board's value joins the tool tip; the status bar keeps the hint.
+    QCOMPARE(f.toolTip(), marked ? "Proportional value\nBoard: " + board : QString("Proportional value"));
+    QCOMPARE(f.statusTip(), "Proportional value");
+    QCOMPARE(f.accessibleDescription(), marked ? "Board: " + board : QString());
+
+    // Edits move the mark as they happen: typing the board's value back
+    // clears it, another value sets it.
+    f.Editor()->setFocus();
+    f.Editor()->selectAll();
+    QTest::keyClicks(f.Editor(), board);
+    QCOMPARE(f.Text(), board);
+    QVERIFY(!panel.IsMarked(pfPidP));
+    QCOMPARE(f.toolTip(), "Proportional value");
+    QTest::keyClicks(f.Editor(), "9");
+    QVERIFY(panel.IsMarked(pfPidP));
+    QCOMPARE(f.toolTip(), "Proportional value\nBoard: " + board);
+
+    // The mode too.
+    QVERIFY(!panel.IsModeMarked()); // nothing selected, nothing known on either side
+    set.mode = 1;
+    panel.SetBoardSet(set);
+    QVERIFY(panel.IsModeMarked());
+    QCOMPARE(panel.Mode().toolTip(), "Select between VCM motor working modes\nBoard: Repeat");
+    QCOMPARE(panel.Mode().statusTip(), "Select between VCM motor working modes");
+    QTest::mouseClick(panel.Mode().Button(1), Qt::LeftButton);
+    QVERIFY(!panel.IsModeMarked());
+
+    // Forgotten: every mark goes.
+    panel.ForgetBoardSet();
+    QVERIFY(!panel.BoardKnown());
+    QCOMPARE(panel.MarkCount(), 0);
+    QCOMPARE(f.toolTip(), "Proportional value");
+}
+
+void TestSetPanel::markIsAFrameAroundTheControl()
+{
+    TSetPanel panel;
+    TParameterSet board;
+    board.texts.fill("1");
+    board.mode = 0;
+    panel.ApplySet(board);
+    const QImage clean = panel.grab().toImage();
+    panel.SetBoardSet(board);
+    QCOMPARE(panel.grab().toImage(), clean); // all agree: nothing drawn
+
+    panel.Field(pfTdown).SetText("2");
+    panel.Mode().SetItemIndex(2);
+    const QImage marked = panel.grab().toImage();
+    const QColor amber(SetPanelLayout::MarkColor);
+    const QColor silver(SetPanelLayout::Face);
+    for (const QRect control : {SetPanelLayout::FieldRect(pfTdown), SetPanelLayout::ModeRect()}) {
+        const QRect band = SetPanelLayout::MarkRect(control);
+        // Both pixels across the band, on every side.
+        for (const QPoint p : {band.topLeft(), band.topLeft() + QPoint(1, 1), band.bottomRight(),
+                               band.bottomRight() - QPoint(1, 1), QPoint(band.left(), band.center().y()),
+                               QPoint(band.right() - 1, band.center().y()), QPoint(band.center().x(), band.bottom() - 1)})
+            QCOMPARE(marked.pixelColor(p), amber);
+        QCOMPARE(marked.pixelColor(band.topLeft() - QPoint(1, 1)), silver);
+    }
+    // Inside the field all is as before but the text itself: the face stays
+    // white and the text keeps its colour.
+    const QRect face = SetPanelLayout::FieldRect(pfTdown);
+    QCOMPARE(marked.pixelColor(face.right() - 30, face.center().y()), QColor(Qt::white));
+    // An unmarked field has no frame.
+    const QRect other = SetPanelLayout::MarkRect(SetPanelLayout::FieldRect(pfTup));
+    QCOMPARE(marked.pixelColor(other.left(), other.center().y()), silver);
 }
 
 void TestSetPanel::modeClamps_data()

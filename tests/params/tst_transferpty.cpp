@@ -46,10 +46,19 @@ private slots:
     void badFieldSendsNothing();
     void keyFailureStillSendsTheFrame();
 
+    void noMarksBeforeADump();
+    void compareMarksTheDifferingFields();
+    void marksAfterAWrite_data();
+    void marksAfterAWrite();
+    void boardValuesLastUntilThePortOpensAgain();
+
 private:
     TRecordingPrompt& Rec() { return **prompt_; }
     void Fill(const QStringList& texts, int mode);
     QStringList Texts() const;
+    QList<int> Marked() const;
+    // Compares with the board, which answers with the worked dump.
+    bool Compare();
     // Reads the parameters, answers with the worked dump and waits until it
     // has reached the panel (whose High distance must not be 5000 before):
     // every reply sent before it has then been handled. What the console
@@ -122,6 +131,26 @@ QStringList TestTransferPty::Texts() const
     for (std::size_t i = 0; i < pfCount; ++i)
         out << panel_->Field(TParamField(i)).Text();
     return out;
+}
+
+QList<int> TestTransferPty::Marked() const
+{
+    QList<int> out;
+    for (std::size_t i = 0; i < pfCount; ++i)
+        if (panel_->IsMarked(TParamField(i)))
+            out << int(i);
+    return out;
+}
+
+bool TestTransferPty::Compare()
+{
+    if (!transfer_->CompareWithBoard())
+        return false;
+    if (!board_->WaitFor(Hex("CA 02 C8 7C")))
+        return false;
+    board_->Take();
+    board_->Send(Hex(WorkedDump));
+    return QTest::qWaitFor([this] { return panel_->BoardKnown(); }, 3000);
 }
 
 bool TestTransferPty::Settle()
@@ -347,6 +376,118 @@ void TestTransferPty::keyFailureStillSendsTheFrame()
     board_->Send(Hex("AA 02 A8"));
     QVERIFY(board_->WaitFor(Hex(WorkedFrame)));
     QCOMPARE(Rec().Texts(), QStringList{"Error opening/creating key : Tarmisk"});
+}
+
+void TestTransferPty::noMarksBeforeADump()
+{
+    Fill(WorkedTexts, 2);
+    panel_->Field(pfTup).SetText("1");
+    // A write request the board has not taken yet tells nothing either.
+    transfer_->WriteVcmClick();
+    QVERIFY(board_->WaitFor(Hex("AA 02 A8 7C")));
+    QVERIFY(!panel_->BoardKnown());
+    QCOMPARE(panel_->MarkCount(), 0);
+    QCOMPARE(panel_->Field(pfTup).toolTip(), "Move up time in miliseconds");
+}
+
+void TestTransferPty::compareMarksTheDifferingFields()
+{
+    QStringList texts = WorkedTexts;
+    texts[pfHighLimit] = "5001";
+    texts[pfLowLimit] = "01000"; // the board's number, written otherwise
+    texts[pfPwmDown] = "-101";
+    texts[pfCurrLimit] = "70000";
+    Fill(texts, 0);
+    QVERIFY(transfer_->CompareWithBoard());
+    QVERIFY(board_->WaitFor(Hex("CA 02 C8 7C")));
+    // While the dump is awaited a second comparison sends nothing.
+    QVERIFY(transfer_->ReadInProgress());
+    QVERIFY(!transfer_->CompareWithBoard());
+    board_->Send(Hex(WorkedDump));
+    QTRY_VERIFY(panel_->BoardKnown());
+    QCOMPARE(board_->Take().toHex(' '), Hex("CA 02 C8 7C").toHex(' '));
+    QVERIFY(!transfer_->ReadInProgress());
+
+    // The fields keep what the operator typed; the differing ones are marked.
+    QCOMPARE(Texts(), texts);
+    QCOMPARE(Marked(), (QList<int>{pfHighLimit, pfPwmDown, pfCurrLimit}));
+    QVERIFY(panel_->IsModeMarked());
+    QCOMPARE(panel_->Field(pfHighLimit).toolTip(), "High distance move limit settings in micrometers\nBoard: 5000");
+    QCOMPARE(panel_->Field(pfPwmDown).toolTip(), "PWM lower limit\nBoard: -100");
+    QCOMPARE(panel_->Field(pfCurrLimit).toolTip(), "Current limit in miliamperes\nBoard: 2000");
+    QCOMPARE(panel_->Field(pfHighLimit).statusTip(), "High distance move limit settings in micrometers");
+    QCOMPARE(panel_->Mode().toolTip(), "Select between VCM motor working modes\nBoard: Oscillation");
+
+    // Typing the board's value back clears its mark.
+    TAdvSpinEdit& high = panel_->Field(pfHighLimit);
+    high.Editor()->selectAll();
+    QTest::keyClicks(high.Editor(), "5000");
+    QCOMPARE(Marked(), (QList<int>{pfPwmDown, pfCurrLimit}));
+
+    // The Read button fills the panel with the board's values: all agree.
+    transfer_->ReadVcmClick();
+    QVERIFY(board_->WaitFor(Hex("CA 02 C8 7C")));
+    board_->Send(Hex(WorkedDump));
+    QTRY_COMPARE(Texts(), WorkedTexts);
+    QCOMPARE(panel_->MarkCount(), 0);
+    QVERIFY(messages_.isEmpty());
+    QVERIFY(!QFile::exists(TTempHive::UserFile())); // a comparison stores nothing
+}
+
+void TestTransferPty::marksAfterAWrite_data()
+{
+    QTest::addColumn<QByteArray>("ack");
+    QTest::addColumn<QList<int>>("marked");
+    // The board holds the words it was sent: 70000 became 4464.
+    QTest::newRow("taken") << Hex("AB 02 A9") << QList<int>{pfCurrLimit};
+    QTest::newRow("refused") << Hex("AB 01 AA") << QList<int>{pfHighLimit, pfCurrLimit};
+}
+
+void TestTransferPty::marksAfterAWrite()
+{
+    QFETCH(QByteArray, ack);
+    QFETCH(QList<int>, marked);
+    Fill(WorkedTexts, 2);
+    QVERIFY(Compare());
+    QCOMPARE(panel_->MarkCount(), 0);
+    panel_->Field(pfHighLimit).SetText("6000");
+    panel_->Field(pfCurrLimit).SetText("70000");
+    QCOMPARE(Marked(), (QList<int>{pfHighLimit, pfCurrLimit}));
+
+    transfer_->WriteVcmClick();
+    QVERIFY(board_->WaitFor(Hex("AA 02 A8 7C")));
+    board_->Take();
+    board_->Send(Hex("AA 02 A8"));
+    QTRY_COMPARE(board_->Received().size(), 32);
+    board_->Take();
+    board_->Send(ack);
+    QTRY_COMPARE(messages_.size(), 1);
+    QCOMPARE(Marked(), marked);
+    QCOMPARE(panel_->Field(pfCurrLimit).toolTip(),
+             ack[1] == char(ackOk) ? "Current limit in miliamperes\nBoard: 4464" : "Current limit in miliamperes\nBoard: 2000");
+    QVERIFY(!panel_->IsModeMarked());
+}
+
+void TestTransferPty::boardValuesLastUntilThePortOpensAgain()
+{
+    Fill(WorkedTexts, 2);
+    QVERIFY(Compare());
+    panel_->Field(pfTidle).SetText("1");
+    QCOMPARE(Marked(), QList<int>{pfTidle});
+    // Closed or lost, the port leaves the last known values and their marks.
+    port_->Close();
+    QVERIFY(panel_->BoardKnown());
+    QCOMPARE(Marked(), QList<int>{pfTidle});
+    // Opened again it may lead to another board: nothing is known.
+    port_->Open();
+    QVERIFY(port_->Connected());
+    QVERIFY(!panel_->BoardKnown());
+    QCOMPARE(panel_->MarkCount(), 0);
+    QCOMPARE(panel_->Field(pfTidle).toolTip(), "Idle time  in miliseconds");
+    QVERIFY(Compare());
+    QCOMPARE(Marked(), QList<int>{pfTidle});
+    transfer_->ForgetBoard(); // a new connect
+    QCOMPARE(panel_->MarkCount(), 0);
 }
 
 QTEST_MAIN(TestTransferPty)

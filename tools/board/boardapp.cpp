@@ -129,6 +129,14 @@ bool TBoardApp::Start(QString& error)
             return false;
         }
     }
+    if (!options_.sentMeasurements.isEmpty()) {
+        sentMeasurements_.setFileName(options_.sentMeasurements);
+        if (!sentMeasurements_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+            error = QStringLiteral("cannot open the sent measurements log %1: %2")
+                        .arg(options_.sentMeasurements, sentMeasurements_.errorString());
+            return false;
+        }
+    }
     signalNotifier_ = std::make_unique<QSocketNotifier>(signalFd, QSocketNotifier::Read);
     connect(signalNotifier_.get(), &QSocketNotifier::activated, this, [this] { Guarded([this] { OnSignal(); }); });
 
@@ -281,6 +289,12 @@ void TBoardApp::SendReply(const std::vector<std::uint8_t>& bytes, const QString&
 
 void TBoardApp::WriteSentLog(const std::vector<std::uint8_t>& bytes, const QStringList& tags)
 {
+    if (sentMeasurements_.isOpen()) {
+        const QString line = SentMeasurementLine(NowMs(), bytes, tags);
+        const QByteArray text = line.toLatin1() + '\n';
+        if (!line.isEmpty() && sentMeasurements_.write(text) != text.size())
+            Log(QStringLiteral("cannot write the sent measurements log: %1").arg(sentMeasurements_.errorString()));
+    }
     if (!sentLog_.isOpen())
         return;
     QString line = QString::number(NowMs()) + QLatin1Char(' ') + HexText(bytes.data(), bytes.size());
@@ -290,6 +304,25 @@ void TBoardApp::WriteSentLog(const std::vector<std::uint8_t>& bytes, const QStri
     const QByteArray text = line.toLatin1();
     if (sentLog_.write(text) != text.size())
         Log(QStringLiteral("cannot write the sent log: %1").arg(sentLog_.errorString()));
+}
+
+QString SentMeasurementLine(std::int64_t ms, const std::vector<std::uint8_t>& bytes, const QStringList& tags)
+{
+    if (bytes.size() < MeasurementFrameSize || bytes[0] != fcMeasure)
+        return {};
+    const auto m = DecodeMeasurement(bytes.data());
+    if (!m)
+        return {};
+    QString line = QStringLiteral("%1 %2 distance=%3 direction=%4 temperature=%5 current=%6")
+                       .arg(ms)
+                       .arg(HexText(bytes.data(), bytes.size()))
+                       .arg(m->distance)
+                       .arg(m->direction)
+                       .arg(m->temperature)
+                       .arg(m->current);
+    if (!tags.isEmpty())
+        line += QLatin1Char(' ') + tags.join(QLatin1Char(' '));
+    return line;
 }
 
 void TBoardApp::OnScheduled()

@@ -3,7 +3,8 @@
 // feeds the console's bytes to the board and the board's replies, shaped by
 // the fault options, back to the console. Besides the answers it sends the
 // replies of --repeat and --unsolicited when they are due, and after START
-// with --pure-noise nothing but noise. --sent-log records every reply made.
+// with --pure-noise nothing but noise. --sent-log records every reply made,
+// --sent-measurements every measurement with what it says.
 #pragma once
 
 #include "board.h"
@@ -101,6 +102,7 @@ private:
     TReplyScheduler scheduler_;
     QTimer scheduleTimer_;
     QFile sentLog_;
+    QFile sentMeasurements_;
     TNoiseSource noise_;
     bool noiseArmed_ = false;   // START answered: no more answers
     bool noiseRunning_ = false; // the noise goes out
@@ -119,3 +121,8 @@ private:
 
 // Hex text of bytes, "AC 02 AE".
 QString HexText(const std::uint8_t* data, std::size_t n);
+
+// The --sent-measurements line of a reply made at ms, without its line end:
+// "1234 EE 30 39 ... distance=12345 direction=1 temperature=56 current=789"
+// and the tags. Empty when the bytes are no measurement.
+QString SentMeasurementLine(std::int64_t ms, const std::vector<std::uint8_t>& bytes, const QStringList& tags);

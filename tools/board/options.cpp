@@ -196,6 +196,14 @@ TParseResult ParseBoardOptions(const QStringList& args, TBoardOptions& options, 
                        "in hex as the board built them, before any fault, and the tags dropped, corrupt, repeat, "
                        "unsolicited that apply, e.g. \"1234 AC 02 AE dropped\"."),
         QStringLiteral("FILE"));
+    const QCommandLineOption sentMeasurements(
+        QStringLiteral("sent-measurements"),
+        QStringLiteral("Append a line per measurement the board sends (answers to EE, repeats, unsolicited ones) "
+                       "to FILE, to hold a recording of the console against: milliseconds since the start, the "
+                       "bytes in hex as the board built them, what they say (distance in micrometres, direction, "
+                       "temperature, current in milliamperes) and the tags of --sent-log, e.g. \"1234 EE 30 39 01 "
+                       "... distance=12345 direction=1 temperature=56 current=789 corrupt\"."),
+        QStringLiteral("FILE"));
     const QCommandLineOption hangup(QStringLiteral("hangup-after"),
                                     QStringLiteral("Close the pseudo-terminal after S seconds, as an unplugged "
                                                    "cable, remove the link and exit."),
@@ -206,7 +214,8 @@ TParseResult ParseBoardOptions(const QStringList& args, TBoardOptions& options, 
                                      QStringLiteral("Log every frame received and sent, and every fault, to stderr."));
     for (const auto* o : {&help, &link, &flash, &seed, &terminator, &drop, &corrupt, &split, &delay, &noise,
                           &baudPace, &baud, &pureNoise, &stray, &strayChance, &strayCodes, &repeat, &repeatEvery,
-                          &repeatFor, &unsolicited, &unsolicitedEvery, &sentLog, &hangup, &silent, &verbose})
+                          &repeatFor, &unsolicited, &unsolicitedEvery, &sentLog, &sentMeasurements,
+                          &hangup, &silent, &verbose})
         parser.addOption(*o);
 
     if (!parser.parse(args)) {
@@ -358,6 +367,11 @@ TParseResult ParseBoardOptions(const QStringList& args, TBoardOptions& options, 
     o.sentLog = parser.value(sentLog);
     if (parser.isSet(sentLog) && o.sentLog.isEmpty()) {
         message = QStringLiteral("--sent-log needs a path");
+        return prError;
+    }
+    o.sentMeasurements = parser.value(sentMeasurements);
+    if (parser.isSet(sentMeasurements) && o.sentMeasurements.isEmpty()) {
+        message = QStringLiteral("--sent-measurements needs a path");
         return prError;
     }
     o.silent = parser.isSet(silent);

@@ -19,6 +19,7 @@ struct TBoardOptions {
     TPureNoiseOptions pureNoise;
     TScheduleOptions schedule;
     QString sentLog; // empty: none
+    QString sentMeasurements; // empty: none
     double hangupAfterS = 0; // 0: never
     // --baud-pace and --pure-noise line follow the rate the console set on
     // the line unless --baud fixes one.
