@@ -178,6 +178,18 @@ void TLogSheet::OpenClick()
     });
 }
 
+void TLogSheet::OpenFile(const QString& name)
+{
+    if (busy_)
+        return;
+    Guarded(this, [&] {
+        openDialog1_.selectedFile = name;
+        if (!QFileInfo::exists(name))
+            throw TLogError(QStringLiteral("File does not exist."));
+        Load(name);
+    });
+}
+
 void TLogSheet::Load(const QString& name)
 {
     busy_ = true;

@@ -62,6 +62,11 @@ public:
     int ProgressDelay() const { return progressDelay_; }
     void SetProgressDelay(int ms);
 
+    // Opens the named log file as the Open action does once its dialog was
+    // confirmed: errors are told in a box, and Save writes there afterwards.
+    // Does nothing while a load or an export runs.
+    void OpenFile(const QString& name);
+
 public slots:
     void OpenClick();
     void SaveAsClick();

@@ -5,9 +5,11 @@
 #include "codec.h"
 #include "comsetupdialog.h"
 #include "glyphs.h"
+#include "linemonitorwindow.h"
 #include "logsheet.h"
 #include "msgwindow.h"
 #include "prompt.h"
+#include "recorder.h"
 #include "settings.h"
 #include "syscolors.h"
 #include "transfer.h"
@@ -76,6 +78,8 @@ TMainForm::TMainForm(QWidget* parent)
     BuildParameterPanel();
     BuildMeasurementDisplay();
     BuildStatusBar();
+    BuildServiceTools();
+    BuildTrendPage();
     WireDispatcher();
     connect(this, &TMainForm::MeasurementAccepted, this, &TMainForm::ShowMeasurement);
     connect(&ComPort1, &TComPort::OnPortLost, this, &TMainForm::PortLost);
@@ -273,6 +277,8 @@ void TMainForm::closeEvent(QCloseEvent* e)
         firm_->hide();
     if (msgWindow_)
         msgWindow_->hide();
+    if (lineMonitor_)
+        lineMonitor_->hide();
     QCoreApplication::quit();
 }
 
@@ -309,6 +315,8 @@ void TMainForm::SetCommandsEnabled(bool enabled)
 {
     for (TVrShadowButton* b : {WriteVcm, RstVCM, ReadVcm, StartStop, SaveToFlash})
         b->setEnabled(enabled);
+    if (Compare)
+        Compare->setEnabled(enabled);
 }
 
 void TMainForm::HandleConnectAck(const std::uint8_t* rx)
@@ -319,6 +327,8 @@ void TMainForm::HandleConnectAck(const std::uint8_t* rx)
     Connect->SetFaceColor(VrColor(clGreen));
     Connect->setText(QStringLiteral("Connected"));
     SetCommandsEnabled(true);
+    // The board may be another one now: its values are known again after a dump.
+    transfer_->ForgetBoard();
 }
 
 void TMainForm::HandleDisconnectAck(const std::uint8_t* rx)
@@ -326,6 +336,8 @@ void TMainForm::HandleDisconnectAck(const std::uint8_t* rx)
     if (!IsAckValid(rx))
         return;
     EnterDisconnected();
+    // A recording ends with the connection; the operator starts the next one.
+    StopRecording();
 }
 
 void TMainForm::EnterDisconnected()
@@ -336,6 +348,7 @@ void TMainForm::EnterDisconnected()
     MeasureTimer.stop();
     ClearDistance();
     StartStop->setText(QStringLiteral("START"));
+    emit StreamBroken();
 }
 
 void TMainForm::PortLost()

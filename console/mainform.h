@@ -29,7 +29,10 @@ class QTabWidget;
 class QToolButton;
 class TAdvPanel;
 class TFirm;
+class TLineMonitorWindow;
 class TLogSheet;
+class TRecorder;
+class TTrendView;
 class TMsgWindow;
 class TParameterTransfer;
 class TSetPanel;
@@ -56,6 +59,11 @@ public:
     void SetupClick();
     void StartStopClick();
     void AboutClick();
+    void RecordClick();
+    void ParamOpenClick();
+    void ParamSaveClick();
+    void CompareClick();
+    void MonitorClick();
     void Timer2Timer();
     void MeasureTimerTimer();
 
@@ -80,6 +88,8 @@ public:
     TFirm* Firm() const { return firm_.get(); }
     TMsgWindow* MsgWindow() const { return msgWindow_.get(); }
     TParameterTransfer& Transfer() const { return *transfer_; }
+    TRecorder& Recorder() const { return *recorder_; }
+    TLineMonitorWindow* LineMonitor() const { return lineMonitor_; }
 
     QWidget* ToolPanel = nullptr;
     QToolButton* Open = nullptr;
@@ -89,10 +99,17 @@ public:
     QToolButton* Export = nullptr;
     QToolButton* Setup = nullptr;
     QToolButton* About = nullptr;
+    QToolButton* Record = nullptr;
+    QToolButton* ParamOpen = nullptr;
+    QToolButton* ParamSave = nullptr;
+    QToolButton* Compare = nullptr;
+    QToolButton* Monitor = nullptr;
     QLabel* Logo = nullptr;
     QTabWidget* PageControl = nullptr;
     QWidget* Measure = nullptr;
     QWidget* Lg = nullptr;
+    QWidget* TrendPage = nullptr;
+    TTrendView* Trend = nullptr;
     TAdvPanel* MeasurePanel = nullptr;
     TAdvPanel* CmdPanel = nullptr;
     TAdvPanel* SetPanelFrame = nullptr;
@@ -131,6 +148,10 @@ signals:
     // once, with the time it arrived. The display, the trend plot and the
     // recorder listen to it; none of them reaches into another.
     void MeasurementAccepted(const TMeasurementSample& sample);
+    // The stream stopped: the poll ended (disconnect, a lost port).
+    void StreamBroken();
+    // The board took a parameter write; the text names what changed.
+    void ParametersWritten(const QString& summary);
 
 protected:
     bool event(QEvent* e) override;
@@ -144,6 +165,12 @@ private:
     void BuildParameterPanel();
     void BuildMeasurementDisplay();
     void BuildStatusBar();
+    void BuildServiceTools();
+    void BuildTrendPage();
+    void ExportTrend();
+    void StopRecording();
+    void RecordingEnded(const QString& text);
+    void ShowRecordingState();
     void WireDispatcher();
 
     void FormCreate();
@@ -164,6 +191,9 @@ private:
     std::unique_ptr<TParameterTransfer> transfer_;
     std::unique_ptr<TFirm> firm_;
     std::unique_ptr<TMsgWindow> msgWindow_;
+    std::unique_ptr<TRecorder> recorder_;
+    TLineMonitorWindow* lineMonitor_ = nullptr;
+    QString paramNote_; // the note of the last parameter file loaded, kept when saved again
     TBoxGate linkBoxes_;
     TBoxGate replyBoxes_; // boxes of the parameter replies
     bool centred_ = false;

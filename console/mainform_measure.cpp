@@ -73,6 +73,9 @@ void TMainForm::BuildMeasurementDisplay()
     Distance->SetUnlitColor(kDisplayFace);
     Distance->SetOnlyLitSegments(true);
     Distance->SetTransparent(true);
+    // The digits lie on the plain face, clear of the shadow band: they lay
+    // themselves over it, so a new value repaints the digits alone.
+    Distance->SetBackdrop(VrColor(kDisplayFace));
     Distance->SetValue(0);
 
     DisplayLabel(Display, "mm", "mm", 871, 280, 53, VrColor(clMaroon));
@@ -93,6 +96,7 @@ void TMainForm::BuildMeasurementDisplay()
     ThermoMeter->setObjectName(QStringLiteral("ThermoMeter"));
     ThermoMeter->setGeometry(16, 410, 97, 295);
     ConfigureThermoMeter(*ThermoMeter);
+    ThermoMeter->SetBackdrop(MeasurePanel->FaceColor()); // clear of the panel's frame
     SetHint(ThermoMeter, QStringLiteral("Thermometer"));
 
     AmperMeter = new TvrLineMeter(MeasurePanel);

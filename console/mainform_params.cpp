@@ -6,6 +6,7 @@
 #include "advpanel.h"
 #include "codec.h"
 #include "prompt.h"
+#include "recorder.h"
 #include "setpanel.h"
 #include "settingsstore.h"
 #include "syscolors.h"
@@ -33,6 +34,7 @@ void TMainForm::BuildParameterPanel()
     reports.message = [this](const QString& text) { ShowTransientMessage(text); };
     reports.box = [this](const QString& text) { replyBoxes_.Show([&] { Prompt().Message(this, text); }); };
     reports.error = [this](const QString& text) { replyBoxes_.Show([&] { Prompt().Error(this, text); }); };
+    reports.written = [this](const QString& summary) { emit ParametersWritten(summary); };
     transfer_ = std::make_unique<TParameterTransfer>(*SetPanel, ComPort1, std::move(reports));
     TParameterTransfer& t = *transfer_;
     TReplyDispatcher& d = Dispatcher();
@@ -55,5 +57,6 @@ void TMainForm::FormCreate()
 
 void TMainForm::FormClose()
 {
+    StopRecording();
     ComPort1.StoreSettings(stRegistry, Store::ComPortPath);
 }

@@ -22,6 +22,31 @@ const QString TParameterTransfer::ResetFailedText = QStringLiteral("Parameters h
 const QString TParameterTransfer::NoModeText =
     QStringLiteral("No working mode is selected: select one under \"Mode selection\" and write the parameters again.");
 
+namespace {
+
+// The fields a taken write changed, against the board's values before it:
+// "PID P 100 -> 120, Mode Single -> Repeat"; "Parameters written again"
+// when nothing changed, "Parameters written" when the board's values were
+// not known.
+QString WriteSummary(const std::optional<TParameterSet>& before, const TParameterSet& after)
+{
+    if (!before)
+        return QStringLiteral("Parameters written");
+    QStringList changes;
+    for (std::size_t i = 0; i < pfCount; ++i) {
+        if (before->texts[i] != after.texts[i])
+            changes << QStringLiteral("%1 %2 -> %3")
+                           .arg(TrimmedLabel(TParamField(i)), before->texts[i], after.texts[i]);
+    }
+    const QStringList& modes = TSetPanel::ModeItems();
+    const auto modeName = [&modes](int m) { return m >= 0 && m < modes.size() ? modes[m] : QStringLiteral("-"); };
+    if (before->mode != after.mode)
+        changes << QStringLiteral("Mode %1 -> %2").arg(modeName(before->mode), modeName(after.mode));
+    return changes.isEmpty() ? QStringLiteral("Parameters written again") : changes.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 TParameterTransfer::TParameterTransfer(TSetPanel& panel, TComPort& port, TTransferReports reports, QObject* parent)
     : QObject(parent)
     , panel_(panel)
@@ -169,8 +194,11 @@ void TParameterTransfer::HandleParametersAck(const std::uint8_t* rx)
     if (!IsAckValid(rx) || (rx[1] != ackOk && rx[1] != ackFailed))
         return;
     // Taken: the board holds what it was sent. Refused: it kept what it had.
-    if (rx[1] == ackOk && written_)
+    if (rx[1] == ackOk && written_) {
+        if (reports_.written)
+            reports_.written(WriteSummary(panel_.BoardSet(), *written_));
         panel_.SetBoardSet(*written_);
+    }
     written_.reset();
 }
 

@@ -57,6 +57,9 @@ struct TTransferReports {
     TReport box;
     // The standard error box: the store could not keep the values.
     TReport error;
+    // The board took a parameter write; the text names the fields that
+    // changed ("PID P 100 -> 120"), or says the values were written again.
+    TReport written;
 };
 
 class TParameterTransfer : public QObject {

@@ -3,6 +3,7 @@
 TARMISK_PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev libxlsxwriter-dev libzip-dev
+  libqcustomplot-dev libqcustomplot2.1-qt6 qt6-svg-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
   poppler-utils unzip xvfb xauth
 )

@@ -170,7 +170,40 @@ void TvrLineMeter::IndicatorChanged(TVrPersistent*)
                 return;
         }
     }
-    RequestRepaint();
+    // Only the markers change: the places they were last painted and the
+    // places they go to now.
+    const QRegion area = FMarkerArea.united(MarkerArea());
+    RequestRepaint(area.isEmpty() ? QRegion(rect()) : area);
+}
+
+QRegion TvrLineMeter::MarkerArea() const
+{
+    // Every marker counts, shown or not, so that a change of the value
+    // always repaints where its marker would be.
+    const TLineMeterLayout layout = Layout();
+    const TMeterRect meter = LineMeter::CalcMeterRect(layout);
+    QRegion area;
+    for (const TVrLiniarIndicator* indicator : {FSetPoint.get(), FPeakMin.get(), FPeakMax.get(), FValue.get()}) {
+        const int p = LineMeter::ValueToPosition(layout, meter, indicator->FValue);
+        QRect r;
+        switch (indicator->FShape) {
+        case voLine: {
+            const QLine line = LineMeter::LineMarker(layout, meter, p);
+            r = QRect(line.p1(), line.p2()).normalized();
+            break;
+        }
+        case voTriangle:
+            r = LineMeter::TriangleMarker(layout, meter, p).boundingRect();
+            break;
+        case voBitmap: {
+            const TBitmapPlacement b = LineMeter::BitmapMarker(layout, meter, p, indicator->FBitmap.size());
+            r = QRect(b.X, b.Y, b.Width, b.Height).normalized();
+            break;
+        }
+        }
+        area += r.adjusted(-2, -2, 2, 2);
+    }
+    return area;
 }
 
 void TvrLineMeter::SetDirection(TVrDirection v)
@@ -281,6 +314,7 @@ QString TvrLineMeter::FormatLabel(double v) const
 
 void TvrLineMeter::Paint()
 {
+    FMarkerArea = MarkerArea();
     FPaintLayout = Layout();
     CalcMeterRect();
     DrawCaption();
@@ -312,6 +346,8 @@ void TvrLineMeter::DrawTheText(const QString& text)
     DrawStyle = LineMeter::kDrawStyle;
     if (TheRect.Right <= TheRect.Left || TheRect.Bottom <= TheRect.Top)
         return; // clipped to nothing
+    if (!TheRect.ToQRect().intersects(PaintArea()))
+        return; // drawn clipped to its rectangle, which this paint leaves alone
     DestCanvas()->drawText(TheRect.ToQRect(), Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, text);
 }
 

@@ -114,6 +114,9 @@ private:
     void ReplaceRegion(std::unique_ptr<TvrRegion>& field, std::unique_ptr<TvrRegion> region);
     void ReplaceIndicator(std::unique_ptr<TVrLiniarIndicator>& field, std::unique_ptr<TVrLiniarIndicator> indicator);
 
+    // Where the markers are drawn for the present settings (with a margin).
+    QRegion MarkerArea() const;
+
     // The paint steps, in the order Paint runs them.
     void DrawCaption();
     void DrawRegions();
@@ -146,6 +149,8 @@ private:
     int meterLeft = 0;
     int meterHeight = 0;
     int meterWidth = 0;
+    // The markers' area at the last paint.
+    QRegion FMarkerArea;
     // Valid only during Paint: the layout of this paint.
     TLineMeterLayout FPaintLayout;
 };

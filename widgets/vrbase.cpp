@@ -75,8 +75,25 @@ void TVrGraphicImageControl::SetTransparent(bool transparent)
     if (transparent == FTransparent)
         return;
     FTransparent = transparent;
-    setAttribute(Qt::WA_OpaquePaintEvent, !transparent);
+    UpdateOpaque();
     RequestRepaint();
+}
+
+void TVrGraphicImageControl::SetBackdrop(const QColor& color)
+{
+    if (color == FBackdrop)
+        return;
+    FBackdrop = color;
+    UpdateOpaque();
+    if (FTransparent)
+        RequestRepaint();
+}
+
+void TVrGraphicImageControl::UpdateOpaque()
+{
+    // Qt paints the parent behind a widget only when the widget does not
+    // paint every pixel of its own.
+    setAttribute(Qt::WA_OpaquePaintEvent, !FTransparent || FBackdrop.isValid());
 }
 
 void TVrGraphicImageControl::SetLoading(bool loading)
@@ -106,15 +123,29 @@ void TVrGraphicImageControl::RequestRepaint()
     if (FLoading || FUpdateCount > 0)
         return;
     emit repaintRequested();
-    repaint();
+    update();
+}
+
+void TVrGraphicImageControl::RequestRepaint(const QRegion& area)
+{
+    if (FLoading || FUpdateCount > 0)
+        return;
+    emit repaintRequested();
+    update(area);
 }
 
 const QImage& TVrGraphicImageControl::Render()
 {
+    RenderArea(rect());
+    return FImage;
+}
+
+void TVrGraphicImageControl::RenderArea(QRect area)
+{
     const QSize s = size();
     if (s.isEmpty()) {
         FImage = QImage();
-        return FImage;
+        return;
     }
     const QImage::Format format = FTransparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     if (FImage.size() != s || FImage.format() != format) {
@@ -122,10 +153,23 @@ const QImage& TVrGraphicImageControl::Render()
         const int dpm = qRound(logicalDpiX() / 0.0254);
         FImage.setDotsPerMeterX(dpm);
         FImage.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+        area = rect(); // nothing of it is drawn yet
     }
-    FImage.fill(FTransparent ? QColor(Qt::transparent) : VrColor(FColor));
+    area &= rect();
+    if (area.isEmpty())
+        return;
+    const QColor fill = FTransparent ? QColor(Qt::transparent) : VrColor(FColor);
+    const bool whole = area == rect();
+    if (whole)
+        FImage.fill(fill);
 
     QPainter painter(&FImage);
+    if (!whole) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(area, fill);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setClipRect(area);
+    }
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -135,6 +179,7 @@ const QImage& TVrGraphicImageControl::Render()
         ~TCanvasScope() { canvas = nullptr; }
     } scope{FDestCanvas};
     FDestCanvas = &painter;
+    FPaintArea = area;
     try {
         Paint();
     } catch (const std::exception& e) {
@@ -143,16 +188,26 @@ const QImage& TVrGraphicImageControl::Render()
     } catch (...) {
         qWarning("%s: paint failed", metaObject()->className());
     }
-    return FImage;
 }
 
-void TVrGraphicImageControl::paintEvent(QPaintEvent*)
+void TVrGraphicImageControl::paintEvent(QPaintEvent* event)
 {
-    const QImage& image = Render();
-    if (image.isNull())
-        return;
-    QPainter screen(this);
-    screen.drawImage(0, 0, image);
+    // A few separate rectangles (markers far apart) are drawn one by one,
+    // anything else as one.
+    const QRegion region = event->region() & rect();
+    const QList<QRect> areas = region.rectCount() <= 4 ? QList<QRect>(region.begin(), region.end())
+                                                       : QList<QRect>{region.boundingRect()};
+    QPainter screen;
+    for (const QRect& area : areas) {
+        RenderArea(area);
+        if (FImage.isNull() || area.isEmpty())
+            continue;
+        if (!screen.isActive())
+            screen.begin(this);
+        if (FTransparent && FBackdrop.isValid())
+            screen.fillRect(area, FBackdrop);
+        screen.drawImage(area.topLeft(), FImage, area);
+    }
 }
 
 void TVrGraphicImageControl::changeEvent(QEvent* event)

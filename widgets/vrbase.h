@@ -7,9 +7,13 @@
 // and deliver one at the end.
 //
 // TVrGraphicImageControl: a widget that draws itself into an off-screen
-// image of its own size and copies that image to the screen in one piece.
-// A derived widget implements Paint() and draws on DestCanvas(); it asks
-// for a repaint with RequestRepaint() whenever a displayed setting changes.
+// image of its own size and copies that image to the screen. A derived
+// widget implements Paint() and draws on DestCanvas(); it asks for a repaint
+// with RequestRepaint() whenever a displayed setting changes, or with
+// RequestRepaint(area) when the change touches only that part of it. Repaints
+// are scheduled (QWidget::update()), so all the changes one event makes are
+// painted in one pass; a paint draws only the part Qt asks for, clipped, and
+// every pixel it draws is the one a whole paint would give.
 //
 // A widget built on it:
 //
@@ -28,7 +32,10 @@
 
 #include "vrcolor.h"
 
+#include <QColor>
 #include <QImage>
+#include <QRect>
+#include <QRegion>
 #include <QObject>
 #include <QString>
 #include <QWidget>
@@ -109,9 +116,21 @@ public:
     void EndUpdate();
     int UpdateCount() const { return FUpdateCount; }
 
-    // Repaints the widget at once (when it is visible), unless it is loading
-    // or inside its update bracket; then it does nothing at all.
+    // Schedules a repaint of the whole widget (QWidget::update()), unless it
+    // is loading or inside its update bracket; then it does nothing at all.
     void RequestRepaint();
+    // The same for a change that only touches `area` (widget coordinates).
+    void RequestRepaint(const QRegion& area);
+
+    // What the parent shows behind a transparent widget, when that is one
+    // plain colour (the face of the panel it sits on). With a backdrop a
+    // transparent widget lays its picture over the backdrop itself and is
+    // painted as opaque, so Qt does not repaint the parent behind it; the
+    // pixels are those the parent's face would give. Render() still gives the
+    // transparent picture. An invalid colour (the default) means none; a
+    // widget that is not transparent ignores it.
+    QColor Backdrop() const { return FBackdrop; }
+    void SetBackdrop(const QColor& color);
 
     // Draws the whole widget into the off-screen image (fill, then Paint())
     // and returns the image. A widget of zero width or height gives a null
@@ -119,7 +138,8 @@ public:
     const QImage& Render();
 
 signals:
-    // Emitted by every RequestRepaint that goes ahead, just before the repaint.
+    // Emitted by every RequestRepaint that goes ahead, as it schedules the
+    // repaint.
     void repaintRequested();
 
 protected:
@@ -129,6 +149,10 @@ protected:
 
     // The painter on the off-screen image; only valid inside Paint().
     QPainter* DestCanvas() const { return FDestCanvas; }
+    // The part of the widget this paint draws (the painter is clipped to it
+    // when it is not the whole widget); only valid inside Paint(). A step that
+    // lies wholly outside it may be skipped.
+    QRect PaintArea() const { return FPaintArea; }
 
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -140,6 +164,13 @@ private:
     bool FTransparent = false;
     bool FLoading = false;
     int FUpdateCount = 0;
+    QColor FBackdrop;
     QImage FImage;
     QPainter* FDestCanvas = nullptr;
+    QRect FPaintArea;
+
+    // Draws `area` of the off-screen image (the whole image when it has just
+    // been made): fill, then Paint() clipped to the area.
+    void RenderArea(QRect area);
+    void UpdateOpaque();
 };

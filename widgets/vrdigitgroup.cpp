@@ -192,8 +192,73 @@ void TVrDigitGroup::Refresh()
     const QString text = DigitGroupText(FValue, FDigits, FDecimals, FLeadingZero);
     if (text == FText)
         return;
+    const QString before = FText;
     FText = text;
-    RequestRepaint();
+    RepaintChangedCells(before, text);
+}
+
+void TVrDigitGroup::RepaintChangedCells(const QString& before, const QString& after)
+{
+    const QVector<TDigitCell> a = DigitCells(before);
+    const QVector<TDigitCell> b = DigitCells(after);
+    const TDigitGroupLayout layout = DigitGroupLayout(size(), FDigits);
+    QRect area;
+    for (int i = 0; i < FDigits; ++i) {
+        const TDigitCell none;
+        const TDigitCell& x = i < a.size() ? a[i] : none;
+        const TDigitCell& y = i < b.size() ? b[i] : none;
+        if (x == y)
+            continue;
+        // The unlit segments are drawn too when asked for, so a changed cell
+        // repaints whole: its outlines and point, with a margin for the
+        // smoothed edges.
+        QRectF box = layout.Point(i);
+        for (int s = 0; s < SegmentCount; ++s)
+            box |= layout.Segment(i, TSegment(s)).boundingRect();
+        area |= box.toAlignedRect().adjusted(-2, -2, 2, 2);
+    }
+    if (area.isEmpty())
+        area = rect(); // nothing to place: repaint all
+    RequestRepaint(area);
+}
+
+void TVrDigitGroup::resizeEvent(QResizeEvent* event)
+{
+    FShapes.valid = false;
+    TVrGraphicImageControl::resizeEvent(event);
+}
+
+void TVrDigitGroup::BuildShapes()
+{
+    if (FShapes.valid && FShapes.size == size() && FShapes.digits == FDigits && FShapes.text == FText)
+        return;
+    const TDigitGroupLayout layout = DigitGroupLayout(size(), FDigits);
+    const QVector<TDigitCell> cells = DigitCells(FText);
+    FShapes.lit.clear();
+    FShapes.unlit.clear();
+    FShapes.boxes.clear();
+    for (int i = 0; i < cells.size() && i < FDigits; ++i) {
+        QPainterPath lit;
+        QPainterPath unlit;
+        lit.setFillRule(Qt::WindingFill);
+        unlit.setFillRule(Qt::WindingFill);
+        QRectF box = layout.Point(i);
+        for (int s = 0; s < SegmentCount; ++s) {
+            const QPolygonF outline = layout.Segment(i, TSegment(s));
+            QPainterPath& path = (cells[i].segments & (1u << s)) ? lit : unlit;
+            path.addPolygon(outline);
+            path.closeSubpath();
+            box |= outline.boundingRect();
+        }
+        (cells[i].point ? lit : unlit).addEllipse(layout.Point(i));
+        FShapes.lit.append(lit);
+        FShapes.unlit.append(unlit);
+        FShapes.boxes.append(box.toAlignedRect().adjusted(-2, -2, 2, 2));
+    }
+    FShapes.size = size();
+    FShapes.digits = FDigits;
+    FShapes.text = FText;
+    FShapes.valid = true;
 }
 
 void TVrDigitGroup::SetValue(double value)
@@ -262,22 +327,15 @@ void TVrDigitGroup::Paint()
     QPainter& p = *DestCanvas();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-
-    const TDigitGroupLayout layout = DigitGroupLayout(size(), FDigits);
-    const QVector<TDigitCell> cells = DigitCells(FText);
-    QPainterPath lit;
-    QPainterPath unlit;
-    lit.setFillRule(Qt::WindingFill);
-    unlit.setFillRule(Qt::WindingFill);
-    for (int i = 0; i < cells.size() && i < FDigits; ++i) {
-        for (int s = 0; s < SegmentCount; ++s) {
-            QPainterPath& path = (cells[i].segments & (1u << s)) ? lit : unlit;
-            path.addPolygon(layout.Segment(i, TSegment(s)));
-            path.closeSubpath();
-        }
-        (cells[i].point ? lit : unlit).addEllipse(layout.Point(i));
+    BuildShapes();
+    const QRect area = PaintArea();
+    const int cells = int(FShapes.boxes.size());
+    if (!FOnlyLitSegments) {
+        for (int i = 0; i < cells; ++i)
+            if (FShapes.boxes[i].intersects(area))
+                p.fillPath(FShapes.unlit[i], VrColor(FUnlitColor));
     }
-    if (!FOnlyLitSegments)
-        p.fillPath(unlit, VrColor(FUnlitColor));
-    p.fillPath(lit, VrColor(FLitColor));
+    for (int i = 0; i < cells; ++i)
+        if (FShapes.boxes[i].intersects(area))
+            p.fillPath(FShapes.lit[i], VrColor(FLitColor));
 }

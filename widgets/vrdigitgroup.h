@@ -25,6 +25,7 @@
 #include "vrbase.h"
 
 #include <QColor>
+#include <QPainterPath>
 #include <QPolygonF>
 #include <QRectF>
 #include <QSize>
@@ -75,10 +76,31 @@ public:
 
 protected:
     void Paint() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Recomputes the text; repaints when it changed.
+    // Recomputes the text; repaints the cells whose digit changed.
     void Refresh();
+    // Builds the outlines and cell boxes for the present size, digits and
+    // text when they are out of date.
+    void BuildShapes();
+    // Repaints the cells that differ between the two texts.
+    void RepaintChangedCells(const QString& before, const QString& after);
+
+    // The outlines of the lit and unlit segments of each cell, built once
+    // for a size, digit count and text and reused by every paint until one
+    // changes. The cells lie well apart, so filling them one by one gives
+    // the pixels one fill of them all would, and a paint of one cell fills
+    // that cell alone.
+    struct TShapes {
+        QSize size;
+        int digits = 0;
+        QString text;
+        QVector<QPainterPath> lit;   // per cell
+        QVector<QPainterPath> unlit; // per cell
+        QVector<QRect> boxes;        // per cell: every pixel it may touch
+        bool valid = false;
+    } FShapes;
 
     double FValue = 0.0;
     int FDigits = 5;

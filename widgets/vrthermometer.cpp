@@ -53,8 +53,30 @@ void TvrThermoMeter::RefreshShown()
     const TShown s = Shown();
     if (s == FShown)
         return;
+    const TShown before = FShown;
     FShown = s;
-    RequestRepaint();
+    // Only the rows of the bore between the old and the new column top, and
+    // the markers that moved, change.
+    const TThermoLayout l = ThermoLayout(size(), FOffset, FHeightMax);
+    QRect area;
+    if (s.column != before.column) {
+        const int from = std::min(s.column, before.column);
+        const int to = std::max(s.column, before.column);
+        area |= QRect(QPoint(l.bore.left(), from), QPoint(l.bore.right(), to)).adjusted(-1, -2, 1, 2);
+    }
+    const int tip = l.glass.left() - 1;
+    auto marker = [&](int was, int now) {
+        if (was == now)
+            return;
+        for (int y : {was, now})
+            if (y >= 0)
+                area |= QRect(QPoint(tip - 11, y - 8), QPoint(tip + 2, y + 8));
+    };
+    marker(before.setPoint, s.setPoint);
+    marker(before.peakMin, s.peakMin);
+    marker(before.peakMax, s.peakMax);
+    marker(before.value, s.value);
+    RequestRepaint(area.isEmpty() ? rect() : area);
 }
 
 void TvrThermoMeter::ScaleChanged()
@@ -65,6 +87,7 @@ void TvrThermoMeter::ScaleChanged()
 
 void TvrThermoMeter::resizeEvent(QResizeEvent* event)
 {
+    FGlass = {};
     // Qt repaints a resized control by itself.
     FShown = Shown();
     TVrGraphicImageControl::resizeEvent(event);
@@ -235,11 +258,20 @@ void TvrThermoMeter::Paint()
 
     // Glass: the tube with its round top and the bulb, one outline.
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath glass;
     const QRectF tube = QRectF(l.glass).adjusted(0, 0, 1, 1);
-    glass.addRoundedRect(tube, tube.width() / 2, tube.width() / 2);
-    glass.addEllipse(bc + QPointF(0.5, 0.5), l.bulbRadius, l.bulbRadius);
-    glass = glass.simplified();
+    // The outline depends on the layout alone: made once per layout.
+    if (!FGlass.valid || FGlass.layoutGlass != l.glass || FGlass.bulbCentre != l.bulbCentre
+        || FGlass.bulbRadius != l.bulbRadius) {
+        QPainterPath glass;
+        glass.addRoundedRect(tube, tube.width() / 2, tube.width() / 2);
+        glass.addEllipse(bc + QPointF(0.5, 0.5), l.bulbRadius, l.bulbRadius);
+        FGlass.path = glass.simplified();
+        FGlass.layoutGlass = l.glass;
+        FGlass.bulbCentre = l.bulbCentre;
+        FGlass.bulbRadius = l.bulbRadius;
+        FGlass.valid = true;
+    }
+    const QPainterPath& glass = FGlass.path;
     QLinearGradient shine(tube.left(), 0, tube.right(), 0);
     shine.setColorAt(0.0, QColor(196, 202, 208));
     shine.setColorAt(0.35, QColor(250, 252, 255));
@@ -283,11 +315,15 @@ void TvrThermoMeter::Paint()
     p.setPen(VrColor(FontColor()));
     p.setFont(font());
     const QFontMetrics fm(font());
+    const QRect area = PaintArea();
     for (double v : majors) {
-        const QString text = ThermoLabelText(v, FDecimals, FFormatText);
         const int th = fm.height();
-        p.drawText(QRect(l.labelX, y(v) - th / 2, 1000, th),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        const QRect box(l.labelX, y(v) - th / 2, 1000, th);
+        // A label wholly outside this paint draws nothing there.
+        if (!box.adjusted(-4, -4, 4, 4).intersects(area))
+            continue;
+        const QString text = ThermoLabelText(v, FDecimals, FFormatText);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     }
 
     // Markers left of the tube, pointing at it.

@@ -18,6 +18,7 @@
 #include "vrscalemap.h"
 
 #include <QColor>
+#include <QPainterPath>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -141,6 +142,14 @@ private:
     double FPeakMin = 0;
     double FPeakMax = 0;
     TShown FShown;
+    // The glass outline of the last layout painted.
+    struct TGlass {
+        QRect layoutGlass;
+        QPoint bulbCentre;
+        int bulbRadius = 0;
+        QPainterPath path;
+        bool valid = false;
+    } FGlass;
 };
 
 // Where the parts of a thermometer of `size` lie. The tube's centre line is

@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The trend plot as the operator sees it, offscreen: the window choices,
+// pausing and the keys, the three lines on screen, an opened log, the
+// cursor read-out and the export to PNG and SVG.
+#include "logtesthelpers.h"
+#include "trendview.h"
+
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include <cmath>
+
+namespace {
+
+constexpr qint64 Ms = 1'000'000;
+constexpr qint64 StartWallMs = 1'700'000'000'000;
+
+// n samples at 5 Hz from `first` on: the bar oscillates, moving up then
+// down; current and temperature drift.
+void Feed(TTrendView& view, int first, int n)
+{
+    for (int i = first; i < first + n; ++i) {
+        TMeasurementSample s;
+        const int phase = i % 40;
+        s.distance = std::uint16_t(2000 + (phase < 20 ? phase : 40 - phase) * 300);
+        s.direction = phase < 20 ? 1 : 2;
+        s.current = std::uint16_t(800 + (i % 17) * 40);
+        s.temperature = std::uint8_t(30 + (i / 100) % 10);
+        s.monotonicNs = qint64(i + 1) * 200 * Ms;
+        s.wallMs = StartWallMs + s.monotonicNs / Ms;
+        view.Append(s);
+    }
+}
+
+int CountPixels(const QImage& image, const QColor& colour)
+{
+    const QRgb want = colour.rgb();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            n += (line[x] & 0xFFFFFF) == (want & 0xFFFFFF);
+    }
+    return n;
+}
+
+} // namespace
+
+class TTrendViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void windowChoiceSetsTheVisibleRange_data();
+    void windowChoiceSetsTheVisibleRange();
+    void pauseHoldsTheViewWhileSamplesComeIn();
+    void keysZoomPanAndReturnToLive();
+    void drawsTheThreeSeriesInTheirColours();
+    void showsAnOpenedLogAndGoesBackToLive();
+    void cursorReadsOutTheValuesAndEventsAreMarked();
+    void exportsPngAndSvg();
+    void everyControlHasAnAccessibleName();
+};
+
+void TTrendViewTest::windowChoiceSetsTheVisibleRange_data()
+{
+    QTest::addColumn<int>("seconds");
+    for (int s : TTrendView::WindowChoices())
+        QTest::newRow(qPrintable(s ? QStringLiteral("%1 s").arg(s) : QStringLiteral("all"))) << s;
+}
+
+void TTrendViewTest::windowChoiceSetsTheVisibleRange()
+{
+    QFETCH(int, seconds);
+    TTrendView view;
+    view.resize(900, 600);
+    view.show();
+    Feed(view, 0, 2 * 3600 * 5); // two hours
+    QSignalSpy changed(&view, &TTrendView::WindowSecondsChanged);
+    view.SetWindowSeconds(seconds);
+    QCOMPARE(changed.size(), seconds == 120 ? 0 : 1); // 2 min is where it starts
+    view.Refresh();
+    const TTrendStore& s = view.LiveStore();
+    const auto [from, to] = view.VisibleRange();
+    QCOMPARE(to, s.LastTime());
+    QCOMPARE(from, seconds ? s.LastTime() - seconds : s.FirstTime());
+    // The axis shows the same.
+    const QCPRange axis = view.Plot()->axisRect(2)->axis(QCPAxis::atBottom)->range();
+    QCOMPARE(axis.lower, from);
+    QCOMPARE(axis.upper, to);
+}
+
+void TTrendViewTest::pauseHoldsTheViewWhileSamplesComeIn()
+{
+    TTrendView view;
+    view.resize(900, 600);
+    view.show();
+    Feed(view, 0, 1000);
+    view.Refresh();
+    QSignalSpy paused(&view, &TTrendView::PausedChanged);
+    view.SetPaused(true);
+    const auto held = view.VisibleRange();
+    Feed(view, 1000, 50);
+    QTest::qWait(20);
+    view.Refresh();
+    QCOMPARE(view.VisibleRange(), held);
+    QCOMPARE(view.LiveStore().Size(), 1050);
+    view.SetPaused(false);
+    QTRY_COMPARE(view.VisibleRange().second, view.LiveStore().LastTime());
+    QCOMPARE(paused.size(), 2);
+}
+
+void TTrendViewTest::keysZoomPanAndReturnToLive()
+{
+    TTrendView view;
+    view.resize(900, 600);
+    view.show();
+    Feed(view, 0, 3000);
+    view.Refresh();
+    const auto [from, to] = view.VisibleRange();
+    QTest::keyClick(&view, Qt::Key_Plus);
+    QVERIFY(view.IsPaused());
+    QCOMPARE(view.VisibleRange().second - view.VisibleRange().first, (to - from) / 2);
+    const auto zoomed = view.VisibleRange();
+    QTest::keyClick(&view, Qt::Key_Left);
+    QVERIFY(view.VisibleRange().first < zoomed.first);
+    QTest::keyClick(&view, Qt::Key_Minus);
+    QTest::keyClick(&view, Qt::Key_Minus);
+    QCOMPARE(view.VisibleRange().second - view.VisibleRange().first, (to - from) * 2);
+    QTest::keyClick(&view, Qt::Key_End);
+    QVERIFY(!view.IsPaused());
+    QTRY_COMPARE(view.VisibleRange(), qMakePair(to - 120, to));
+
+    // A drag on the plot pauses too.
+    QWidget* plot = view.Plot();
+    const QPoint middle = view.Plot()->axisRect(0)->rect().center();
+    QTest::mousePress(plot, Qt::LeftButton, {}, middle);
+    QTest::mouseMove(plot, middle + QPoint(120, 0));
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, middle + QPoint(120, 0));
+    QVERIFY(view.IsPaused());
+    QVERIFY(view.VisibleRange().second < to);
+}
+
+void TTrendViewTest::drawsTheThreeSeriesInTheirColours()
+{
+    TTrendView view;
+    view.resize(900, 600);
+    view.show();
+    Feed(view, 0, 600);
+    view.Refresh();
+    const QImage image = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!image.isNull());
+    for (const QColor& c : {TTrendView::DistanceColor(tdUp), TTrendView::DistanceColor(tdDown),
+                            TTrendView::CurrentColor(), TTrendView::TemperatureColor()})
+        QVERIFY2(CountPixels(image, c) > 100, qPrintable(c.name()));
+    // Each line stays on its own strip: the current's colour only in the
+    // middle third of the plot.
+    const QRect currentStrip = view.Plot()->axisRect(1)->rect().translated(view.Plot()->pos());
+    QImage outside = image.copy();
+    for (int y = currentStrip.top(); y <= currentStrip.bottom(); ++y)
+        for (int x = 0; x < outside.width(); ++x)
+            outside.setPixel(x, y, qRgb(255, 255, 255));
+    QCOMPARE(CountPixels(outside, TTrendView::CurrentColor()), 0);
+}
+
+void TTrendViewTest::showsAnOpenedLogAndGoesBackToLive()
+{
+    TTrendView view;
+    view.resize(900, 600);
+    view.show();
+    Feed(view, 0, 100);
+    QSignalSpy mode(&view, &TTrendView::ShowingLogChanged);
+    const TLogData log = MakeRealisticLog(20000);
+    const TTrendLogSummary summary = view.ShowLog(log);
+    QCOMPARE(summary.points, 20000);
+    QVERIFY(view.IsShowingLog());
+    QCOMPARE(view.VisibleRange(), qMakePair(view.LogStore().FirstTime(), view.LogStore().LastTime()));
+    view.Refresh();
+    const QImage image = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(CountPixels(image, TTrendView::CurrentColor()) > 100);
+    // The stream goes on meanwhile.
+    Feed(view, 100, 10);
+    QCOMPARE(view.LiveStore().Size(), 110);
+    QCOMPARE(view.VisibleRange().first, view.LogStore().FirstTime());
+    view.ShowLive();
+    QVERIFY(!view.IsShowingLog());
+    QTRY_COMPARE(view.VisibleRange().second, view.LiveStore().LastTime());
+    QCOMPARE(mode.size(), 2);
+}
+
+void TTrendViewTest::cursorReadsOutTheValuesAndEventsAreMarked()
+{
+    TTrendView view;
+    view.resize(900, 600);
+    view.show();
+    Feed(view, 0, 100);
+    view.Refresh();
+    const TTrendStore& s = view.LiveStore();
+    view.ShowCursorAt(s.Times()[25] + 0.01);
+    QVERIFY2(view.CursorText().contains(QStringLiteral("distance 6.500 mm (down)")), qPrintable(view.CursorText()));
+    QVERIFY(view.CursorText().contains(QStringLiteral("current %1 A").arg(s.Values(tcCurrent)[25], 0, 'f', 3)));
+    view.ShowCursorAt(s.LastTime() + 60);
+    QVERIFY(view.CursorText().contains(QStringLiteral("no measurement")));
+
+    const int items = view.Plot()->itemCount();
+    view.MarkEvent(qint64(51) * 200 * Ms, QStringLiteral("PidP 12"));
+    QCOMPARE(view.Plot()->itemCount(), items + 4); // a line on each strip and the label
+    auto* label = qobject_cast<QCPItemText*>(view.Plot()->item(view.Plot()->itemCount() - 1));
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("PidP 12"));
+    QCOMPARE(label->position->key(), s.Times()[50]);
+}
+
+void TTrendViewTest::exportsPngAndSvg()
+{
+    TTrendView view;
+    view.resize(900, 600);
+    view.show();
+    Feed(view, 0, 600);
+    view.Refresh();
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("trend.png"));
+    QCOMPARE(view.ExportPng(png), QString());
+    const QImage back(png);
+    QCOMPARE(back.size(), view.Plot()->size());
+    QVERIFY(CountPixels(back.convertToFormat(QImage::Format_RGB32), TTrendView::CurrentColor()) > 100);
+
+    const QString svg = dir.filePath(QStringLiteral("trend.svg"));
+    QCOMPARE(view.ExportSvg(svg), QString());
+    QXmlStreamReader xml(FileBytes(svg));
+    int paths = 0;
+    bool root = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            root = root || xml.name() == QLatin1String("svg");
+            paths += xml.name() == QLatin1String("path") || xml.name() == QLatin1String("polyline");
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(root);
+    QVERIFY(paths > 3);
+    QVERIFY(FileBytes(svg).contains(TTrendView::CurrentColor().name().toLatin1()));
+
+    const QString nowhere = dir.filePath(QStringLiteral("no/such/folder/trend"));
+    QVERIFY(!view.ExportPng(nowhere + QStringLiteral(".png")).isEmpty());
+    QVERIFY(!view.ExportSvg(nowhere + QStringLiteral(".svg")).isEmpty());
+}
+
+void TTrendViewTest::everyControlHasAnAccessibleName()
+{
+    TTrendView view;
+    const QList<QWidget*> children = view.findChildren<QWidget*>();
+    int controls = 0;
+    for (QWidget* w : children) {
+        if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QComboBox*>(w) && !qobject_cast<QCustomPlot*>(w))
+            continue;
+        ++controls;
+        QVERIFY2(!w->accessibleName().isEmpty(), w->metaObject()->className());
+    }
+    QVERIFY(controls >= 6);
+    QSignalSpy asked(&view, &TTrendView::ExportRequested);
+    for (QAbstractButton* b : view.findChildren<QAbstractButton*>())
+        if (b->accessibleName().contains(QStringLiteral("Export")))
+            b->click();
+    QCOMPARE(asked.size(), 1);
+}
+
+QTEST_MAIN(TTrendViewTest)
+#include "tst_trendview.moc"

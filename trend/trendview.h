@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The trend plot: distance (mm), coil current (A) and temperature (°C)
+// against clock time, each on a strip of its own over one time axis.
+//
+// Live, it shows the measurements handed to Append() and follows the newest
+// one over the chosen window (30 s, 2 min, 10 min, 1 h or all of the
+// session). Pausing stops the following; the samples still come in. Wheel
+// and drag zoom and pan the time axis, as do +/-, the arrow keys, and
+// Home/End, which return to the live view (in a log, its start and end);
+// panning or zooming pauses. The values under the mouse are read out above
+// the plot, with a cursor line. The distance line takes the colour of the
+// direction of motion; parameter writes are marked on the time axis.
+//
+// ShowLog() shows an opened log instead of the stream and ShowLive() goes
+// back to it. The plot is drawn by QCustomPlot from a few points per pixel
+// column (trenddecimate.h), so a log of a million rows pans smoothly.
+//
+// Export: ExportPng() and ExportSvg() write the plot as it is shown. The
+// Export button only asks (ExportRequested()): its owner chooses the file
+// through its own dialog seam and calls one of them.
+#pragma once
+
+#include "logmodel.h"
+#include "measurementsample.h"
+#include "trendlog.h"
+#include "trendstore.h"
+
+#include <QColor>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+class QCPAxis;
+class QCPAxisRect;
+class QCPGraph;
+class QCPItemStraightLine;
+class QCPItemText;
+class QCPRange;
+class QComboBox;
+class QCustomPlot;
+class QLabel;
+class QMouseEvent;
+class QTimer;
+class QToolButton;
+
+class TTrendView : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int windowSeconds READ WindowSeconds WRITE SetWindowSeconds NOTIFY WindowSecondsChanged)
+    Q_PROPERTY(bool paused READ IsPaused WRITE SetPaused NOTIFY PausedChanged)
+    Q_PROPERTY(bool showingLog READ IsShowingLog NOTIFY ShowingLogChanged)
+public:
+    // The window choices in seconds; 0 is the whole session (or log).
+    static const QList<int>& WindowChoices();
+    // The colours of the lines: the distance by direction, then the others.
+    static QColor DistanceColor(std::uint8_t direction);
+    static QColor CurrentColor();
+    static QColor TemperatureColor();
+    static QColor EventColor();
+    // At most this many parameter writes stay marked; older marks go.
+    static constexpr int MaxEvents = 500;
+
+    explicit TTrendView(QWidget* parent = nullptr);
+    ~TTrendView() override;
+
+    // --- the live stream
+    void Append(const TMeasurementSample& sample);
+    // The stream broke off (poll stopped, port lost): no line joins the
+    // samples before and after.
+    void BreakSeries();
+    // A parameter write at a moment of the samples' clock (SampleClockNs()).
+    void MarkEvent(qint64 monotonicNs, const QString& text);
+
+    // --- an opened log
+    TTrendLogSummary ShowLog(const TLogData& log);
+    void ShowLive();
+    bool IsShowingLog() const { return showingLog_; }
+
+    int WindowSeconds() const { return windowSeconds_; }
+    void SetWindowSeconds(int seconds);
+    bool IsPaused() const { return paused_; }
+    void SetPaused(bool paused);
+
+    // Both return an empty text on success, else what went wrong.
+    QString ExportPng(const QString& path) const;
+    QString ExportSvg(const QString& path) const;
+
+    // The time range shown, in seconds since epoch.
+    QPair<double, double> VisibleRange() const { return {from_, to_}; }
+    // Shows the time range [from, to] (pauses the live view).
+    void SetVisibleRange(double from, double to);
+    // The cursor at a time, and the values read out there.
+    void ShowCursorAt(double time);
+    QString CursorText() const;
+
+    const TTrendStore& LiveStore() const { return live_; }
+    const TTrendStore& LogStore() const { return log_; }
+    // The plot, for tests and benchmarks.
+    QCustomPlot* Plot() const { return plot_; }
+    // Brings the plot up to date and draws it now (normally it is drawn on
+    // the next turn of the event loop after a change).
+    void Refresh();
+
+signals:
+    void WindowSecondsChanged(int seconds);
+    void PausedChanged(bool paused);
+    void ShowingLogChanged(bool showingLog);
+    void ExportRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct TEventMark {
+        double time = 0;
+        QCPItemStraightLine* lines[TrendChannelCount] = {};
+        QCPItemText* label = nullptr;
+    };
+
+    const TTrendStore& Shown() const { return showingLog_ ? log_ : live_; }
+    void SetView(double from, double to);
+    bool FollowNewest(); // true when it moved the view (and rebuilt it)
+    void Rebuild();
+    void ScheduleRefresh();
+    void OnUserRange(const QCPRange& range);
+    void OnMouseMove(QMouseEvent* event);
+    void ZoomBy(double factor);
+    void PanBy(double share);
+    void HideCursor();
+    void UpdateControls();
+    void UpdateEventVisibility();
+
+    TTrendStore live_;
+    TTrendStore log_;
+    bool showingLog_ = false;
+    bool paused_ = false;
+    int windowSeconds_ = 120;
+    double from_ = 0;
+    double to_ = 0;
+    double cursorTime_ = 0;
+    bool cursorShown_ = false;
+    bool settingRange_ = false;
+
+    QComboBox* window_ = nullptr;
+    QToolButton* pause_ = nullptr;
+    QToolButton* liveButton_ = nullptr;
+    QToolButton* logButton_ = nullptr;
+    QToolButton* export_ = nullptr;
+    QLabel* readout_ = nullptr;
+    QCustomPlot* plot_ = nullptr;
+    QCPAxisRect* rects_[TrendChannelCount] = {};
+    QCPGraph* distance_[3] = {}; // by direction: none, up, down
+    QCPGraph* current_ = nullptr;
+    QCPGraph* temperature_ = nullptr;
+    QCPItemStraightLine* cursor_[TrendChannelCount] = {};
+    std::vector<TEventMark> events_;
+    QTimer* refresh_ = nullptr;
+};
