@@ -321,7 +321,10 @@ void TLineMonitorWindow::Save()
         return;
     QSaveFile file(name);
     const QByteArray text = model_.Text().toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    // Unbuffered: a write the disk cuts short fails here, before the commit
+    // could put a torn file in place of the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text) != text.size()
+        || !file.commit())
         Prompt().Error(this, QStringLiteral("Cannot write %1: %2").arg(name, file.errorString()));
 }
 

@@ -15,10 +15,11 @@ std::unique_ptr<TPrompt>& Installed()
     return prompt;
 }
 
+// The application's title. Not Qt's display name: set, Qt would append it
+// to every window title.
 QString Title()
 {
-    const QString name = QApplication::applicationDisplayName();
-    return name.isEmpty() ? QApplication::applicationName() : name;
+    return QStringLiteral("Tarmisk");
 }
 
 QString RunFileDialog(QWidget* parent, const TFileDialogSpec& spec, QFileDialog::AcceptMode mode)

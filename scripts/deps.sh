@@ -6,6 +6,7 @@ TARMISK_PACKAGES=(
   libqcustomplot-dev libqcustomplot2.1-qt6 qt6-svg-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
   poppler-utils unzip xvfb xauth
+  dpkg-dev desktop-file-utils appstream
 )
 
 tarmisk_install_deps() {

@@ -115,7 +115,8 @@ bool TFlashFile::Save(const TParameterDump& params, QString& error)
         return false;
     }
     QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a write the disk cuts short fails before the commit.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         error = f.errorString();
         return false;
     }
