@@ -5,6 +5,7 @@
 #include "prompt.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -96,6 +97,13 @@ TComSetupDialog::TComSetupDialog(const TComPortSettings& current, QWidget* paren
     form->addRow(QStringLiteral("Stop bits"), stopBits_);
     form->addRow(QStringLiteral("Parity"), parity_);
     form->addRow(QStringLiteral("Flow control"), flow_);
+    // A screen reader names each list by its label, not by the value shown.
+    for (int row = 0; row < form->rowCount(); ++row) {
+        auto* label = qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget());
+        QWidget* field = form->itemAt(row, QFormLayout::FieldRole)->widget();
+        if (label && field)
+            field->setAccessibleName(label->text());
+    }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

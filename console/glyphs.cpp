@@ -1,13 +1,148 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "glyphs.h"
 
+#include "syscolors.h"
+#include "toolglyphs.h"
+
+#include <QIconEngine>
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtGlobal>
 
+#include <algorithm>
 #include <initializer_list>
+#include <vector>
+
+// The pictures live in this static library's resources; the registration
+// must be pulled in by name, or the linker leaves it out.
+static void InitGlyphResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(glyphs);
+        return true;
+    }();
+    (void)done;
+}
 
 namespace {
+
+const char* const kGlyphNames[] = {"open", "saveas", "save", "print", "export", "setup", "about"};
+
+QString GlyphFileName(TGlyph glyph, bool enabled)
+{
+    return QLatin1String(kGlyphNames[glyph]) + (enabled ? QLatin1String(".png") : QLatin1String("-disabled.png"));
+}
+
+QString ProgramIconFileName(int side)
+{
+    return QStringLiteral("program-%1.png").arg(side);
+}
+
+// A picture of the resources; should one be missing, its drawing stands in.
+template <typename Draw>
+QPixmap Picture(const QString& fileName, Draw&& draw)
+{
+    QPixmap pm = LoadGlyphPicture(fileName);
+    if (pm.isNull()) {
+        qWarning("glyphs: the picture %s is missing from the resources; it is drawn instead", qPrintable(fileName));
+        pm = draw();
+    }
+    return pm;
+}
+
+// The engine of PictureIcon(): an icon of the same pixmaps, filled as the
+// modes are asked for. The normal pictures come with any mode, as the
+// other modes are made from them when they have none of their own.
+class TPictureIconEngine final : public QIconEngine {
+public:
+    explicit TPictureIconEngine(QList<TIconPicture> pictures)
+        : pictures_(std::move(pictures))
+        , read_(std::size_t(pictures_.size()), false)
+    {
+    }
+
+    QIconEngine* clone() const override { return new TPictureIconEngine(*this); }
+    QString key() const override { return QStringLiteral("TPictureIconEngine"); }
+    bool isNull() override { return pictures_.isEmpty(); }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        QList<QSize> sizes;
+        if (state == QIcon::Off) {
+            for (const TIconPicture& p : pictures_) {
+                if (p.mode == mode)
+                    sizes << p.size;
+            }
+        }
+        return sizes;
+    }
+    // Worked out from the sizes, without reading anything, as a plain
+    // icon of the same pixmaps does: the smallest picture at least as large
+    // as asked for, else the largest, of the mode or else of the normal
+    // ones; never larger than asked for.
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        Q_UNUSED(state); // the pictures serve both states
+        const auto area = [](const QSize& s) { return qint64(s.width()) * s.height(); };
+        QSize best;
+        for (QIcon::Mode m : {mode, QIcon::Normal}) {
+            for (const TIconPicture& p : pictures_) {
+                if (p.mode != m)
+                    continue;
+                if (best.isEmpty()) {
+                    best = p.size;
+                    continue;
+                }
+                const qint64 a = area(best);
+                const qint64 b = area(p.size);
+                const qint64 wanted = area(size);
+                const qint64 pick = std::min(a, b) >= wanted ? std::min(a, b) : std::max(a, b);
+                if (pick != a)
+                    best = p.size;
+            }
+            if (!best.isEmpty())
+                break;
+        }
+        if (!best.isEmpty() && (best.width() > size.width() || best.height() > size.height()))
+            best.scale(size, Qt::KeepAspectRatio);
+        return best;
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        // At a ratio of 1 the icon hands the request to its engine as it is.
+        return For(mode).pixmap(size, 1.0, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        // The size comes in device pixels; the icon wants it in its own.
+        return For(mode).pixmap(scale > 0 ? size / scale : size, scale, mode, state);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        For(mode).paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+
+private:
+    TPictureIconEngine(const TPictureIconEngine&) = default;
+
+    const QIcon& For(QIcon::Mode mode)
+    {
+        for (qsizetype i = 0; i < pictures_.size(); ++i) {
+            const TIconPicture& p = pictures_[i];
+            if (read_[std::size_t(i)] || (p.mode != QIcon::Normal && p.mode != mode))
+                continue;
+            read_[std::size_t(i)] = true;
+            icon_.addPixmap(Picture(p.fileName, p.draw), p.mode);
+        }
+        return icon_;
+    }
+
+    QList<TIconPicture> pictures_;
+    std::vector<bool> read_;
+    QIcon icon_;
+};
 
 const QColor kInk(40, 40, 60);
 
@@ -131,7 +266,7 @@ void Draw(QPainter& p, TGlyph glyph)
 
 } // namespace
 
-QPixmap GlyphPixmap(TGlyph glyph, bool enabled)
+QPixmap DrawGlyph(TGlyph glyph, bool enabled)
 {
     QPixmap pm(32, 32);
     pm.fill(Qt::transparent);
@@ -142,16 +277,10 @@ QPixmap GlyphPixmap(TGlyph glyph, bool enabled)
     return pm;
 }
 
-QIcon GlyphIcon(TGlyph glyph)
+QPixmap DrawLogo(const QSize& size)
 {
-    QIcon icon;
-    icon.addPixmap(GlyphPixmap(glyph, true), QIcon::Normal);
-    icon.addPixmap(GlyphPixmap(glyph, false), QIcon::Disabled);
-    return icon;
-}
-
-QPixmap LogoPixmap(const QSize& size)
-{
+    // The name is set in Tahoma, or in the face that stands in for it.
+    InstallFontSubstitutes();
     QPixmap pm(size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -184,22 +313,89 @@ QPixmap LogoPixmap(const QSize& size)
     return pm;
 }
 
+QPixmap DrawProgramIcon(int s)
+{
+    QPixmap pm(s, s);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(20, 60, 130));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(0, 0, s, s), s / 6.0, s / 6.0);
+    p.setPen(QPen(QColor(240, 170, 40), s / 14.0));
+    p.setBrush(Qt::NoBrush);
+    for (int i = 0; i < 3; ++i)
+        p.drawEllipse(QRectF(s * (0.15 + i * 0.18), s * 0.25, s * 0.3, s * 0.5));
+    return pm;
+}
+
+// ---- The pictures ----
+
+QString GlyphResource(const QString& fileName)
+{
+    InitGlyphResources();
+    return QStringLiteral(":/tarmisk/glyphs/") + fileName;
+}
+
+QPixmap LoadGlyphPicture(const QString& fileName)
+{
+    // PNG and nothing else: left to guess, the reader would load every
+    // image format plugin to ask it first.
+    QImageReader reader(GlyphResource(fileName), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
+QPixmap GlyphPixmap(TGlyph glyph, bool enabled)
+{
+    return Picture(GlyphFileName(glyph, enabled), [&] { return DrawGlyph(glyph, enabled); });
+}
+
+QIcon PictureIcon(QList<TIconPicture> pictures)
+{
+    return QIcon(new TPictureIconEngine(std::move(pictures)));
+}
+
+QIcon GlyphIcon(TGlyph glyph)
+{
+    QList<TIconPicture> pictures;
+    for (bool enabled : {true, false}) {
+        pictures.append({GlyphFileName(glyph, enabled), enabled ? QIcon::Normal : QIcon::Disabled, QSize(32, 32),
+                         [glyph, enabled] { return DrawGlyph(glyph, enabled); }});
+    }
+    return PictureIcon(std::move(pictures));
+}
+
+QPixmap LogoPixmap(const QSize& size)
+{
+    if (size != kLogoSize)
+        return DrawLogo(size);
+    return Picture(QStringLiteral("logo.png"), [&] { return DrawLogo(size); });
+}
+
 QIcon ProgramIcon()
 {
-    QIcon icon;
-    for (int s : {16, 32, 48, 64}) {
-        QPixmap pm(s, s);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(QColor(20, 60, 130));
-        p.setPen(Qt::NoPen);
-        p.drawRoundedRect(QRectF(0, 0, s, s), s / 6.0, s / 6.0);
-        p.setPen(QPen(QColor(240, 170, 40), s / 14.0));
-        p.setBrush(Qt::NoBrush);
-        for (int i = 0; i < 3; ++i)
-            p.drawEllipse(QRectF(s * (0.15 + i * 0.18), s * 0.25, s * 0.3, s * 0.5));
-        icon.addPixmap(pm);
+    QList<TIconPicture> pictures;
+    for (int side : kProgramIconSizes) {
+        pictures.append(
+            {ProgramIconFileName(side), QIcon::Normal, QSize(side, side), [side] { return DrawProgramIcon(side); }});
     }
-    return icon;
+    return PictureIcon(std::move(pictures));
+}
+
+QList<TGlyphPicture> DrawAllGlyphPictures()
+{
+    QList<TGlyphPicture> all;
+    for (int g = gOpen; g <= gAbout; ++g) {
+        for (bool enabled : {true, false})
+            all.append({GlyphFileName(TGlyph(g), enabled), DrawGlyph(TGlyph(g), enabled).toImage()});
+    }
+    for (int g = tgRecord; g <= tgMonitor; ++g) {
+        for (bool enabled : {true, false})
+            all.append({ToolGlyphFileName(TToolGlyph(g), enabled), DrawToolGlyph(TToolGlyph(g), enabled).toImage()});
+    }
+    all.append({QStringLiteral("logo.png"), DrawLogo(kLogoSize).toImage()});
+    for (int side : kProgramIconSizes)
+        all.append({ProgramIconFileName(side), DrawProgramIcon(side).toImage()});
+    return all;
 }

@@ -15,7 +15,9 @@
 #include "transfer.h"
 #include "vrshadowbutton.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QStatusBar>
@@ -84,11 +86,12 @@ TMainForm::TMainForm(QWidget* parent)
     connect(this, &TMainForm::MeasurementAccepted, this, &TMainForm::ShowMeasurement);
     connect(&ComPort1, &TComPort::OnPortLost, this, &TMainForm::PortLost);
 
-    // The create handler runs before anything is shown; the About and the
-    // message windows come after it, hidden. They are windows of their own,
-    // owned by this one, so they stay in front of it.
+    // The create handler runs before anything is shown; the message window
+    // comes after it, hidden, and the About window is made on the first
+    // About click. They are windows of their own, owned by this one, so they
+    // stay in front of it.
     Guarded(this, [this] { FormCreate(); });
-    firm_ = std::make_unique<TFirm>(this);
+    firm_.SetMaker([this] { return new TFirm(this); });
     msgWindow_ = std::make_unique<TMsgWindow>(this);
 }
 
@@ -252,8 +255,21 @@ bool TMainForm::event(QEvent* e)
 {
     // Hints of the control under the mouse go to the first status-bar panel.
     if (e->type() == QEvent::StatusTip) {
-        if (StatusPanel0)
-            StatusPanel0->setText(static_cast<QStatusTipEvent*>(e)->tip());
+        if (StatusPanel0) {
+            QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+            // Leaving a control clears the hint; the mouse may have gone
+            // straight onto another control whose hint is its parent's (the
+            // digits lie on the display, which holds the hint): show that.
+            if (tip.isEmpty()) {
+                for (QWidget* w = QApplication::widgetAt(QCursor::pos()); w && w != this; w = w->parentWidget()) {
+                    if (!w->statusTip().isEmpty()) {
+                        tip = w->statusTip();
+                        break;
+                    }
+                }
+            }
+            StatusPanel0->setText(tip);
+        }
         return true;
     }
     return QWidget::event(e);

@@ -14,12 +14,14 @@
 #include "dispatcher.h"
 #include "measurementsample.h"
 #include "prompt.h"
+#include "trendview.h"
 
 #include <QTimer>
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -42,6 +44,37 @@ class TVrDisplay;
 class TVrShadowButton;
 class TvrLineMeter;
 class TvrThermoMeter;
+
+// A window made when it is first wanted instead of with the main window, so
+// that the console starts sooner: Get() and -> make it. Its truth says
+// whether it has been made, so hiding it "if there is one" makes nothing.
+template <class T>
+class TMadeOnUse {
+public:
+    // `make` returns a new T; it is deleted with the main window. Set where
+    // T is complete.
+    void SetMaker(std::function<T*()> make)
+    {
+        make_ = std::move(make);
+        object_.get_deleter().destroy = [](T* object) { delete object; };
+    }
+    T* Get() const
+    {
+        if (!object_ && make_)
+            object_.reset(make_());
+        return object_.get();
+    }
+    T* operator->() const { return Get(); }
+    explicit operator bool() const { return object_ != nullptr; }
+
+private:
+    struct TDelete {
+        void (*destroy)(T*) = nullptr;
+        void operator()(T* object) const { destroy(object); }
+    };
+    std::function<T*()> make_;
+    mutable std::unique_ptr<T, TDelete> object_;
+};
 
 class TMainForm : public QWidget {
     Q_OBJECT
@@ -85,11 +118,11 @@ public:
 
     TReplyDispatcher& Dispatcher() { return *dispatcher_; }
     QTimer& Timer1() { return dispatcher_->Timer1(); }
-    TFirm* Firm() const { return firm_.get(); }
+    TFirm* Firm() const { return firm_.Get(); }
     TMsgWindow* MsgWindow() const { return msgWindow_.get(); }
     TParameterTransfer& Transfer() const { return *transfer_; }
     TRecorder& Recorder() const { return *recorder_; }
-    TLineMonitorWindow* LineMonitor() const { return lineMonitor_; }
+    TLineMonitorWindow* LineMonitor() const { return lineMonitor_.Get(); }
 
     QWidget* ToolPanel = nullptr;
     QToolButton* Open = nullptr;
@@ -109,7 +142,9 @@ public:
     QWidget* Measure = nullptr;
     QWidget* Lg = nullptr;
     QWidget* TrendPage = nullptr;
-    TTrendView* Trend = nullptr;
+    // The trend takes the stream from the start; its view is made when the
+    // Trend tab is first shown (or Trend.View() or Trend-> asks for it).
+    TLiveTrend Trend;
     TAdvPanel* MeasurePanel = nullptr;
     TAdvPanel* CmdPanel = nullptr;
     TAdvPanel* SetPanelFrame = nullptr;
@@ -189,10 +224,10 @@ private:
 
     std::unique_ptr<TReplyDispatcher> dispatcher_;
     std::unique_ptr<TParameterTransfer> transfer_;
-    std::unique_ptr<TFirm> firm_;
+    TMadeOnUse<TFirm> firm_; // made on the first About click
     std::unique_ptr<TMsgWindow> msgWindow_;
     std::unique_ptr<TRecorder> recorder_;
-    TLineMonitorWindow* lineMonitor_ = nullptr;
+    TMadeOnUse<TLineMonitorWindow> lineMonitor_; // made on the first Ctrl+M or click
     QString paramNote_; // the note of the last parameter file loaded, kept when saved again
     TBoxGate linkBoxes_;
     TBoxGate replyBoxes_; // boxes of the parameter replies

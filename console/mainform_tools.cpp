@@ -123,7 +123,8 @@ void TMainForm::BuildServiceTools()
     connect(recorder_.get(), &TRecorder::Failed, this, [this](const QString& text) { RecordingEnded(text); });
     connect(recorder_.get(), &TRecorder::LimitReached, this, [this](const QString& text) { RecordingEnded(text); });
 
-    lineMonitor_ = new TLineMonitorWindow(Dispatcher(), this);
+    // The line monitor's window is made on the first Ctrl+M or click.
+    lineMonitor_.SetMaker([this] { return new TLineMonitorWindow(Dispatcher(), this); });
 }
 
 void TMainForm::BuildTrendPage()
@@ -131,19 +132,30 @@ void TMainForm::BuildTrendPage()
     TrendPage = new QWidget;
     TrendPage->setObjectName(QStringLiteral("TrendPage"));
     PageControl->addTab(TrendPage, QStringLiteral("Trend"));
-    Trend = new TTrendView(TrendPage);
-    Trend->setObjectName(QStringLiteral("Trend"));
     auto* layout = new QVBoxLayout(TrendPage);
     layout->setContentsMargins(3, 3, 3, 3);
-    layout->addWidget(Trend);
+
+    // The plot is made when the tab is first shown; until then the trend
+    // keeps the stream in its store, and the plot shows all of it.
+    Trend.SetMaker([this, layout](std::shared_ptr<TTrendStore> live) {
+        auto* view = new TTrendView(std::move(live), TrendPage);
+        view->setObjectName(QStringLiteral("Trend"));
+        layout->addWidget(view);
+        view->show();
+        connect(view, &TTrendView::ExportRequested, this, [this] { Guarded(this, [this] { ExportTrend(); }); });
+        return view;
+    });
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl->currentWidget() == TrendPage)
+            Trend.View();
+    });
 
     // The trend listens to the stream; a stop of the stream breaks its lines,
     // a parameter write the board took is marked where it happened.
-    connect(this, &TMainForm::MeasurementAccepted, Trend, &TTrendView::Append);
-    connect(this, &TMainForm::StreamBroken, Trend, &TTrendView::BreakSeries);
-    connect(this, &TMainForm::ParametersWritten, Trend,
-            [this](const QString& text) { Trend->MarkEvent(SampleClockNs(), text); });
-    connect(Trend, &TTrendView::ExportRequested, this, [this] { Guarded(this, [this] { ExportTrend(); }); });
+    connect(this, &TMainForm::MeasurementAccepted, this, [this](const TMeasurementSample& s) { Trend.Append(s); });
+    connect(this, &TMainForm::StreamBroken, this, [this] { Trend.BreakSeries(); });
+    connect(this, &TMainForm::ParametersWritten, this,
+            [this](const QString& text) { Trend.MarkEvent(SampleClockNs(), text); });
 }
 
 void TMainForm::ExportTrend()

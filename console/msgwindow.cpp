@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 
 #ifndef TARMISK_VERSION
 #define TARMISK_VERSION "unknown"
@@ -75,6 +76,9 @@ TFirm::TFirm(QWidget* parent)
     setWindowIcon(ProgramIcon());
     setFixedSize(537, 338);
     setFont(PixelFont(QStringLiteral("Tahoma"), 16));
+    // Esc closes it, as it closes any dialog.
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));

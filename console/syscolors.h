@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPalette>
+#include <QWidget>
 
 inline QColor clBtnFace() { return QApplication::palette().color(QPalette::Button); }
 inline QColor clHotLight() { return QApplication::palette().color(QPalette::Link); }

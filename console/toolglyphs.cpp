@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "toolglyphs.h"
 
+#include "glyphs.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -91,7 +93,11 @@ void Draw(QPainter& p, TToolGlyph glyph, bool enabled)
     }
 }
 
-QPixmap Pixmap(TToolGlyph glyph, bool enabled)
+const char* const kToolGlyphNames[] = {"record", "recording", "paramopen", "paramsave", "compare", "monitor"};
+
+} // namespace
+
+QPixmap DrawToolGlyph(TToolGlyph glyph, bool enabled)
 {
     QPixmap pm(32, 32);
     pm.fill(Qt::transparent);
@@ -100,12 +106,17 @@ QPixmap Pixmap(TToolGlyph glyph, bool enabled)
     return pm;
 }
 
-} // namespace
+QString ToolGlyphFileName(TToolGlyph glyph, bool enabled)
+{
+    return QLatin1String(kToolGlyphNames[glyph]) + (enabled ? QLatin1String(".png") : QLatin1String("-disabled.png"));
+}
 
 QIcon ToolGlyphIcon(TToolGlyph glyph)
 {
-    QIcon icon;
-    icon.addPixmap(Pixmap(glyph, true), QIcon::Normal);
-    icon.addPixmap(Pixmap(glyph, false), QIcon::Disabled);
-    return icon;
+    QList<TIconPicture> pictures;
+    for (bool enabled : {true, false}) {
+        pictures.append({ToolGlyphFileName(glyph, enabled), enabled ? QIcon::Normal : QIcon::Disabled, QSize(32, 32),
+                         [glyph, enabled] { return DrawToolGlyph(glyph, enabled); }});
+    }
+    return PictureIcon(std::move(pictures));
 }

@@ -123,7 +123,13 @@ QColor TTrendView::EventColor()
     return QColor(230, 140, 0);
 }
 
-TTrendView::TTrendView(QWidget* parent) : QWidget(parent)
+TTrendView::TTrendView(QWidget* parent) : TTrendView(std::make_shared<TTrendStore>(), parent)
+{
+}
+
+TTrendView::TTrendView(std::shared_ptr<TTrendStore> live, QWidget* parent)
+    : QWidget(parent)
+    , live_(live ? std::move(live) : std::make_shared<TTrendStore>())
 {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(tr("Trend plot"));
@@ -283,20 +289,25 @@ TTrendView::~TTrendView() = default;
 
 void TTrendView::Append(const TMeasurementSample& sample)
 {
-    live_.Append(sample);
+    live_->Append(sample);
     if (!showingLog_ && !paused_)
         ScheduleRefresh();
 }
 
 void TTrendView::BreakSeries()
 {
-    live_.BreakSeries();
+    live_->BreakSeries();
 }
 
 void TTrendView::MarkEvent(qint64 monotonicNs, const QString& text)
 {
+    MarkEventAt(live_->TimeOfMonotonic(monotonicNs), text);
+}
+
+void TTrendView::MarkEventAt(double time, const QString& text)
+{
     TEventMark mark;
-    mark.time = live_.TimeOfMonotonic(monotonicNs);
+    mark.time = time;
     const QPen pen(EventColor(), 1, Qt::DashLine);
     for (int k = 0; k < TrendChannelCount; ++k) {
         auto* line = new QCPItemStraightLine(plot_);
@@ -425,13 +436,14 @@ bool TTrendView::FollowNewest()
     if (showingLog_ || paused_)
         return false;
     const double span = windowSeconds_ > 0 ? windowSeconds_ : 30;
-    if (live_.IsEmpty()) {
+    const TTrendStore& live = *live_;
+    if (live.IsEmpty()) {
         const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
         SetView(now - span, now);
     } else if (windowSeconds_ == 0) {
-        SetView(live_.FirstTime(), std::max(live_.LastTime(), live_.FirstTime() + 1));
+        SetView(live.FirstTime(), std::max(live.LastTime(), live.FirstTime() + 1));
     } else {
-        SetView(live_.LastTime() - span, live_.LastTime());
+        SetView(live.LastTime() - span, live.LastTime());
     }
     return true;
 }
@@ -678,4 +690,50 @@ QString TTrendView::ExportSvg(const QString& path) const
     if (file.error() != QFileDevice::NoError || !file.flush())
         return tr("Cannot write %1: %2").arg(path, file.errorString());
     return {};
+}
+
+// ---------------------------------------------------------------------------
+// The live trend with a view made on demand.
+
+TLiveTrend::TLiveTrend() : store_(std::make_shared<TTrendStore>())
+{
+}
+
+void TLiveTrend::Append(const TMeasurementSample& sample)
+{
+    if (view_)
+        view_->Append(sample);
+    else
+        store_->Append(sample);
+}
+
+void TLiveTrend::BreakSeries()
+{
+    store_->BreakSeries();
+}
+
+void TLiveTrend::MarkEvent(qint64 monotonicNs, const QString& text)
+{
+    if (view_) {
+        view_->MarkEvent(monotonicNs, text);
+        return;
+    }
+    // Placed now, as the view would have placed it: the store's clock
+    // anchor may move later.
+    marks_.emplace_back(store_->TimeOfMonotonic(monotonicNs), text);
+    if (int(marks_.size()) > TTrendView::MaxEvents)
+        marks_.pop_front();
+}
+
+TTrendView* TLiveTrend::View()
+{
+    if (!view_ && make_) {
+        view_ = make_(store_);
+        if (view_) {
+            for (const auto& [time, text] : marks_)
+                view_->MarkEventAt(time, text);
+            marks_.clear();
+        }
+    }
+    return view_;
 }

@@ -28,9 +28,14 @@
 #include <QColor>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <deque>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class QCPAxis;
@@ -62,7 +67,11 @@ public:
     // At most this many parameter writes stay marked; older marks go.
     static constexpr int MaxEvents = 500;
 
+    // A view with a live store of its own.
     explicit TTrendView(QWidget* parent = nullptr);
+    // A view of a live store that someone else fills too (TLiveTrend): it
+    // shows what the store holds already.
+    explicit TTrendView(std::shared_ptr<TTrendStore> live, QWidget* parent = nullptr);
     ~TTrendView() override;
 
     // --- the live stream
@@ -72,6 +81,8 @@ public:
     void BreakSeries();
     // A parameter write at a moment of the samples' clock (SampleClockNs()).
     void MarkEvent(qint64 monotonicNs, const QString& text);
+    // The same at a time of the axis (seconds since epoch).
+    void MarkEventAt(double time, const QString& text);
 
     // --- an opened log
     TTrendLogSummary ShowLog(const TLogData& log);
@@ -95,7 +106,7 @@ public:
     void ShowCursorAt(double time);
     QString CursorText() const;
 
-    const TTrendStore& LiveStore() const { return live_; }
+    const TTrendStore& LiveStore() const { return *live_; }
     const TTrendStore& LogStore() const { return log_; }
     // The plot, for tests and benchmarks.
     QCustomPlot* Plot() const { return plot_; }
@@ -121,7 +132,7 @@ private:
         QCPItemText* label = nullptr;
     };
 
-    const TTrendStore& Shown() const { return showingLog_ ? log_ : live_; }
+    const TTrendStore& Shown() const { return showingLog_ ? log_ : *live_; }
     void SetView(double from, double to);
     bool FollowNewest(); // true when it moved the view (and rebuilt it)
     void Rebuild();
@@ -134,7 +145,7 @@ private:
     void UpdateControls();
     void UpdateEventVisibility();
 
-    TTrendStore live_;
+    std::shared_ptr<TTrendStore> live_;
     TTrendStore log_;
     bool showingLog_ = false;
     bool paused_ = false;
@@ -159,4 +170,40 @@ private:
     QCPItemStraightLine* cursor_[TrendChannelCount] = {};
     std::vector<TEventMark> events_;
     QTimer* refresh_ = nullptr;
+};
+
+// The live trend of a window that shows the plot only now and then, on a
+// tab: the stream goes into a store from the start (samples, breaks and the
+// marks of parameter writes), and the view, whose plot costs the most to
+// make, is made only when it is first wanted: View(), or ->. It then shows
+// everything so far and takes the stream itself.
+class TLiveTrend {
+public:
+    // Makes the view over the shared store and puts it in its place.
+    using TMaker = std::function<TTrendView*(std::shared_ptr<TTrendStore> live)>;
+
+    TLiveTrend();
+    void SetMaker(TMaker make) { make_ = std::move(make); }
+
+    // The stream, as TTrendView takes it.
+    void Append(const TMeasurementSample& sample);
+    void BreakSeries();
+    void MarkEvent(qint64 monotonicNs, const QString& text);
+
+    const TTrendStore& Store() const { return *store_; }
+    // The marks kept for a view not made yet (at most MaxEvents).
+    qsizetype PendingMarks() const { return qsizetype(marks_.size()); }
+
+    // The view, made on the first call (null without a maker).
+    TTrendView* View();
+    TTrendView* IfMade() const { return view_; }
+    TTrendView* operator->() { return View(); }
+    // Whether there is a view, or one can be made.
+    explicit operator bool() const { return view_ || make_; }
+
+private:
+    std::shared_ptr<TTrendStore> store_;
+    TMaker make_;
+    QPointer<TTrendView> view_;
+    std::deque<std::pair<double, QString>> marks_;
 };

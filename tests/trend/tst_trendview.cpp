@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The trend plot as the operator sees it, offscreen: the window choices,
 // pausing and the keys, the three lines on screen, an opened log, the
-// cursor read-out and the export to PNG and SVG.
+// cursor read-out and the export to PNG and SVG; the live trend whose view
+// is made only when it is first wanted.
 #include "logtesthelpers.h"
 #include "trendview.h"
 
@@ -15,6 +16,7 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -22,8 +24,9 @@ constexpr qint64 Ms = 1'000'000;
 constexpr qint64 StartWallMs = 1'700'000'000'000;
 
 // n samples at 5 Hz from `first` on: the bar oscillates, moving up then
-// down; current and temperature drift.
-void Feed(TTrendView& view, int first, int n)
+// down; current and temperature drift. Into a view or a live trend.
+template <class Sink>
+void Feed(Sink& view, int first, int n)
 {
     for (int i = first; i < first + n; ++i) {
         TMeasurementSample s;
@@ -64,6 +67,8 @@ private slots:
     void cursorReadsOutTheValuesAndEventsAreMarked();
     void exportsPngAndSvg();
     void everyControlHasAnAccessibleName();
+    void liveTrendMadeLaterShowsTheStreamSoFar();
+    void liveTrendKeepsTheNewestMarksUntilItsViewIsMade();
 };
 
 void TTrendViewTest::windowChoiceSetsTheVisibleRange_data()
@@ -268,6 +273,86 @@ void TTrendViewTest::everyControlHasAnAccessibleName()
         if (b->accessibleName().contains(QStringLiteral("Export")))
             b->click();
     QCOMPARE(asked.size(), 1);
+}
+
+void TTrendViewTest::liveTrendMadeLaterShowsTheStreamSoFar()
+{
+    // The same stream into a view made at once and into a live trend whose
+    // view is made afterwards, as the Trend tab's is when first shown.
+    TTrendView direct;
+    TLiveTrend live;
+    QVERIFY(!live); // nothing to make a view with
+    std::unique_ptr<TTrendView> made;
+    live.SetMaker([&made](std::shared_ptr<TTrendStore> store) {
+        made = std::make_unique<TTrendView>(std::move(store));
+        return made.get();
+    });
+    QVERIFY(live);
+    const qint64 markNs = qint64(51) * 200 * Ms;
+    Feed(direct, 0, 100);
+    Feed(live, 0, 100);
+    direct.BreakSeries();
+    live.BreakSeries();
+    direct.MarkEvent(markNs, QStringLiteral("PidP 12"));
+    live.MarkEvent(markNs, QStringLiteral("PidP 12"));
+    Feed(direct, 110, 20);
+    Feed(live, 110, 20);
+    QVERIFY(!live.IfMade());
+    QCOMPARE(live.Store().Size(), 120);
+    QCOMPARE(live.Store().SegmentStarts(), std::vector<qsizetype>{100});
+    QCOMPARE(live.PendingMarks(), 1);
+
+    TTrendView* view = live.View();
+    QVERIFY(view);
+    QCOMPARE(live.View(), view);
+    QCOMPARE(live.IfMade(), view);
+    QCOMPARE(live.PendingMarks(), 0);
+    QCOMPARE(&view->LiveStore(), &live.Store());
+    QCOMPARE(view->LiveStore().Times(), direct.LiveStore().Times());
+    QCOMPARE(view->LiveStore().SegmentStarts(), direct.LiveStore().SegmentStarts());
+    for (TTrendView* v : {&direct, view}) {
+        v->resize(900, 600);
+        v->show();
+        v->Refresh();
+    }
+    QCOMPARE(view->VisibleRange(), direct.VisibleRange());
+    QCOMPARE(view->Plot()->itemCount(), direct.Plot()->itemCount());
+    auto* label = qobject_cast<QCPItemText*>(view->Plot()->item(view->Plot()->itemCount() - 1));
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("PidP 12"));
+    QCOMPARE(label->position->key(), direct.LiveStore().Times()[50]);
+    // The two plots are one picture.
+    QCOMPARE(view->Plot()->toPixmap().toImage(), direct.Plot()->toPixmap().toImage());
+
+    // From now on the view takes the stream itself.
+    const int items = view->Plot()->itemCount();
+    Feed(live, 130, 10);
+    QCOMPARE(view->LiveStore().Size(), 130);
+    QTRY_COMPARE(view->VisibleRange().second, view->LiveStore().LastTime());
+    live.MarkEvent(qint64(135) * 200 * Ms, QStringLiteral("PidI 3"));
+    QCOMPARE(live.PendingMarks(), 0);
+    QCOMPARE(view->Plot()->itemCount(), items + 4);
+}
+
+void TTrendViewTest::liveTrendKeepsTheNewestMarksUntilItsViewIsMade()
+{
+    TLiveTrend live;
+    Feed(live, 0, 10);
+    for (int i = 0; i < TTrendView::MaxEvents + 5; ++i)
+        live.MarkEvent(qint64(i + 1) * 200 * Ms, QStringLiteral("write %1").arg(i));
+    QCOMPARE(live.PendingMarks(), TTrendView::MaxEvents);
+    std::unique_ptr<TTrendView> made;
+    live.SetMaker([&made](std::shared_ptr<TTrendStore> store) {
+        made = std::make_unique<TTrendView>(std::move(store));
+        return made.get();
+    });
+    TTrendView reference; // the view that had been there from the start
+    const int before = reference.Plot()->itemCount();
+    TTrendView* view = live.View();
+    QCOMPARE(view->Plot()->itemCount(), before + 4 * TTrendView::MaxEvents);
+    auto* oldest = qobject_cast<QCPItemText*>(view->Plot()->item(before + 3));
+    QVERIFY(oldest);
+    QCOMPARE(oldest->text(), QStringLiteral("write 5"));
 }
 
 QTEST_MAIN(TTrendViewTest)
