@@ -7,12 +7,16 @@
 // knows when it wrote the last byte of each measurement. Every measurement
 // changes all four values. A measurement counts as shown when each of the
 // four instruments of the main window (digits Distance, arrow Direction,
-// thermometer ThermoMeter, ammeter AmperMeter) has ended a paint after it
-// asked for one (its repaintRequested signal) for that measurement; an
-// instrument that asked for none is waited for from the moment the window
-// accepted the measurement. The reference is the minimal poller
-// (minimalpoller.h) measured the same way: its four labels painted after it
-// set them.
+// thermometer ThermoMeter, ammeter AmperMeter) that asked for a repaint
+// (its repaintRequested signal) for that measurement has ended a paint
+// after it asked. An instrument that asked for none by the time the window
+// accepted the measurement shows it already: nothing of it changes (the
+// ammeter's value marker is hidden, so a new current moves nothing on it
+// unless it passes a peak). When none asked, the measurement counts as
+// shown when the window accepted it. The reference is the minimal poller
+// (minimalpoller.h), which reads after the console's 20 ms settle too: its
+// QLabels say nothing when they ask for a paint, so all four are waited for
+// from the moment it set them, each until it ended a paint.
 //
 // Each side runs 1 warm-up of 20 replies, then 5 runs of 100 replies after 5
 // left out: 500 replies a side, at the console's own poll of 5 a second
@@ -99,6 +103,9 @@ public:
 
     int skip = 5;     // measurements left out at the start
     int wanted = 100; // measurements to time
+    // Whether a target that asked for no repaint when the measurement was
+    // accepted is waited for all the same (targets that never ask).
+    bool waitUnasked = false;
     std::vector<double> ms;
     std::vector<double> msNoPause;
     int missing = 0; // not shown in full before the next one was written
@@ -133,9 +140,15 @@ public:
         if (!open_)
             return;
         accepted_ = true;
-        for (int i = 0; i < 4; ++i)
-            if (!armed_[i])
+        last_ = TClock::now();
+        for (int i = 0; i < 4; ++i) {
+            if (armed_[i])
+                continue;
+            if (waitUnasked)
                 Armed(i);
+            else
+                painted_[i] = true; // nothing of it changes
+        }
         Check();
     }
     void PaintEnded(QObject* o)
@@ -248,6 +261,7 @@ TFigures MinimalRun(int replies, bool count, TMachinePauses& pauses, bool& faile
     const std::array<QWidget*, 4> targets = {poller->labels[0], poller->labels[1], poller->labels[2], poller->labels[3]};
     TLatencyMeter meter(targets, pauses);
     meter.wanted = replies;
+    meter.waitUnasked = true;
     int shown = 0;
     board.onMeasurementWritten = [&] {
         meter.Written(board.lastWritten);

@@ -20,9 +20,12 @@
 // flush to a server happens, and says so.
 //
 //   bench_poll [--runs N] [--idle S] [--poll S] [--after S] [--board PATH]
+//              [--only console|minimal]
 //
 // Stretch lengths in seconds (defaults 4, 8 and 4). Settings, the board's
-// link and its flash file live in a temporary folder.
+// link and its flash file live in a temporary folder. --only runs one side
+// once, without warm-up or reference, and prints its figures: a run to
+// watch with a profiler (`perf record -g bench_poll --only console`).
 #include "benchboard.h"
 #include "benchharness.h"
 #include "mainform.h"
@@ -202,6 +205,12 @@ int main(int argc, char** argv)
 
     bool failed = false;
     const QString folder = home.path();
+    if (const QString only = Option(args, QStringLiteral("--only")); !only.isEmpty()) {
+        const bool console = only == QLatin1String("console");
+        const TFigures f = console ? ConsoleRun(program, folder, t, failed) : MinimalRun(program, folder, t, failed);
+        PrintFigures(console ? "    console" : "    minimal", f);
+        return failed ? 1 : 0;
+    }
     const TPairResult r = RunPaired(
         {1, runs, false},
         [&](int run) { return ConsoleRun(program, folder, run < 0 ? warm : t, failed); },

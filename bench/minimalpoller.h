@@ -6,9 +6,16 @@
 // the board "connect" when it opens the line and "start" when it starts to
 // poll, so the board does what it does for the console. When the line goes
 // away it closes the port and stops.
+//
+// Like the console, it lets the line settle before it reads: the first
+// bytes of a reply start a 20 ms single-shot timer (not restarted by later
+// bytes), and the reply is read when it fires. So its reply-to-display
+// latency holds the same settle as the console's, and its CPU the same
+// extra timer.
 #pragma once
 
 #include "codec.h"
+#include "dispatcher.h"
 
 #include <QLabel>
 #include <QSerialPort>
@@ -34,10 +41,18 @@ public:
         }
         timer_.setInterval(200);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { Send(fcMeasure); });
-        QObject::connect(&port_, &QSerialPort::readyRead, this, [this] { Read(); });
+        settle_.setSingleShot(true);
+        settle_.setInterval(SettleMs);
+        settle_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&settle_, &QTimer::timeout, this, [this] { Read(); });
+        QObject::connect(&port_, &QSerialPort::readyRead, this, [this] {
+            if (!settle_.isActive())
+                settle_.start();
+        });
         QObject::connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
             if (e == QSerialPort::ResourceError) {
                 timer_.stop();
+                settle_.stop();
                 port_.close();
             }
         });
@@ -62,6 +77,7 @@ public:
     void Close()
     {
         timer_.stop();
+        settle_.stop();
         port_.close();
     }
     bool IsOpen() const { return port_.isOpen(); }
@@ -69,6 +85,7 @@ public:
     int Shown() const { return shown_; }
 
     std::array<QLabel*, 4> labels{}; // distance, direction, temperature, current
+    static constexpr int SettleMs = TReplyDispatcher::SettleMs; // the console's settle
 
 private:
     void Send(std::uint8_t code)
@@ -106,6 +123,7 @@ private:
 
     QSerialPort port_;
     QTimer timer_;
+    QTimer settle_;
     QByteArray buffer_;
     int shown_ = 0;
 };

@@ -12,6 +12,7 @@
 #include "vrarrow.h"
 #include "vrdigitgroup.h"
 #include "vrdisplay.h"
+#include "vrreadout.h"
 #include "vrLineMeter.h"
 #include "vrthermometer.h"
 
@@ -35,10 +36,15 @@ QLabel* DisplayLabel(QWidget* parent, const char* name, const char* text, int x,
     return label;
 }
 
-QLineEdit* ReadOut(QWidget* parent, const char* name, const char* text, const char* hint, QRect geometry)
+// A read-out on the measurement panel: it paints the panel's face under
+// itself, so a new value repaints the read-out alone.
+QLineEdit* ReadOut(TAdvPanel* parent, const char* name, const char* what, const char* text, const char* hint,
+                   QRect geometry)
 {
-    auto* edit = new QLineEdit(QLatin1String(text), parent);
+    auto* edit = new TVrReadOut(QLatin1String(text), parent);
+    edit->SetBackdrop(parent->FaceColor());
     edit->setObjectName(QLatin1String(name));
+    edit->setAccessibleName(QLatin1String(what));
     edit->setReadOnly(true);
     edit->setGeometry(geometry);
     edit->setFont(PixelFont(QStringLiteral("Tahoma"), 24));
@@ -106,9 +112,11 @@ void TMainForm::BuildMeasurementDisplay()
     SetHint(AmperMeter, QStringLiteral("Ampere Meter"));
 
     DisplayLabel(MeasurePanel, "TempDigital", "Temp. Digital", 135, 646, 16, QColor(Qt::black));
-    DigTempMeter = ReadOut(MeasurePanel, "DigTempMeter", "0", "Displays thermometer digital value ", {135, 671, 96, 37});
+    DigTempMeter = ReadOut(MeasurePanel, "DigTempMeter", "Temperature", "0", "Displays thermometer digital value ",
+                           {135, 671, 96, 37});
     DisplayLabel(MeasurePanel, "AmpDigital", "Ampere Digital", 383, 646, 16, QColor(Qt::black));
-    DigAmeter = ReadOut(MeasurePanel, "DigAmeter", "0,0", "Displays amperes digital value", {376, 671, 113, 37});
+    DigAmeter = ReadOut(MeasurePanel, "DigAmeter", "Current", "0,0", "Displays amperes digital value",
+                        {376, 671, 113, 37});
 }
 
 void TMainForm::ClearDistance()
@@ -167,9 +175,15 @@ void TMainForm::ShowMeasurement(const TMeasurementSample& m)
         Direction->SetDirection(TVrArrow::pdDown);
         Direction->SetActive(true);
     }
-    DigTempMeter->setText(QString::number(m.temperature));
+    // A read-out that already shows the text is left alone (setText would
+    // lay it out and repaint it all the same).
+    const auto show = [](QLineEdit* readOut, const QString& text) {
+        if (readOut->text() != text)
+            readOut->setText(text);
+    };
+    show(DigTempMeter, QString::number(m.temperature));
     ThermoMeter->SetValue(m.temperature);
     const double amperes = m.current / 1000.0;
-    DigAmeter->setText(CurrentReadout(amperes));
+    show(DigAmeter, CurrentReadout(amperes));
     AmperMeter->Value()->SetValue(amperes);
 }

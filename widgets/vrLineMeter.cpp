@@ -170,6 +170,10 @@ void TvrLineMeter::IndicatorChanged(TVrPersistent*)
                 return;
         }
     }
+    // A change nobody sees (the hidden value marker moved, the peaks stayed)
+    // costs no paint.
+    if (FPaintedLooksValid && MarkerLooks() == FPaintedLooks)
+        return;
     // Only the markers change: the places they were last painted and the
     // places they go to now.
     const QRegion area = FMarkerArea.united(MarkerArea());
@@ -178,8 +182,8 @@ void TvrLineMeter::IndicatorChanged(TVrPersistent*)
 
 QRegion TvrLineMeter::MarkerArea() const
 {
-    // Every marker counts, shown or not, so that a change of the value
-    // always repaints where its marker would be.
+    // Every marker counts, shown or not, so that a marker just shown or
+    // hidden is repainted where it goes or was.
     const TLineMeterLayout layout = Layout();
     const TMeterRect meter = LineMeter::CalcMeterRect(layout);
     QRegion area;
@@ -204,6 +208,39 @@ QRegion TvrLineMeter::MarkerArea() const
         area += r.adjusted(-2, -2, 2, 2);
     }
     return area;
+}
+
+TvrLineMeter::TMarkerLooks TvrLineMeter::MarkerLooks() const
+{
+    const TLineMeterLayout layout = Layout();
+    const TMeterRect meter = LineMeter::CalcMeterRect(layout);
+    TMarkerLooks looks;
+    int k = 0;
+    for (const TVrLiniarIndicator* indicator : {FSetPoint.get(), FPeakMin.get(), FPeakMax.get(), FValue.get()}) {
+        TMarkerLook& look = looks[std::size_t(k++)];
+        if (!indicator->FVisible)
+            continue;
+        look.visible = true;
+        look.position = LineMeter::ValueToPosition(layout, meter, indicator->FValue);
+        look.shape = indicator->FShape;
+        look.color = indicator->FColor;
+        look.bitmap = indicator->FShape == voBitmap ? indicator->FDrawnBitmap.cacheKey() : 0;
+    }
+    return looks;
+}
+
+const QFont& TvrLineMeter::TextFont()
+{
+    if (!FTextFontValid || FTextFontOf != font()) {
+        FTextFontOf = font();
+        FTextFont = font();
+        // Whole-pixel glyph advances, so that a text measured TW pixels wide
+        // ends TW pixels after its left edge.
+        FTextFont.setStyleStrategy(QFont::NoAntialias);
+        FTextFont.setHintingPreference(QFont::PreferFullHinting);
+        FTextFontValid = true;
+    }
+    return FTextFont;
 }
 
 void TvrLineMeter::SetDirection(TVrDirection v)
@@ -315,6 +352,8 @@ QString TvrLineMeter::FormatLabel(double v) const
 void TvrLineMeter::Paint()
 {
     FMarkerArea = MarkerArea();
+    FPaintedLooks = MarkerLooks();
+    FPaintedLooksValid = true;
     FPaintLayout = Layout();
     CalcMeterRect();
     DrawCaption();
@@ -332,12 +371,7 @@ void TvrLineMeter::BeginText()
     TheRect = {0, 0, width(), height()};
     canvas.setBrush(Qt::NoBrush);
     canvas.setBackgroundMode(Qt::TransparentMode);
-    QFont f = font();
-    // Whole-pixel glyph advances, so that a text measured TW pixels wide
-    // ends TW pixels after its left edge.
-    f.setStyleStrategy(QFont::NoAntialias);
-    f.setHintingPreference(QFont::PreferFullHinting);
-    canvas.setFont(f);
+    canvas.setFont(TextFont());
     canvas.setPen(VrColor(FontColor()));
 }
 

@@ -16,9 +16,11 @@
 #include "vrlinemetergeometry.h"
 #include "vrlinemetersettings.h"
 
+#include <QFont>
 #include <QImage>
 #include <QString>
 
+#include <array>
 #include <memory>
 
 class QPainter;
@@ -117,6 +119,24 @@ private:
     // Where the markers are drawn for the present settings (with a margin).
     QRegion MarkerArea() const;
 
+    // What the markers show: for each marker, whether it is drawn and, when
+    // it is, where and how. A change that leaves this as it was last painted
+    // (a new value with the value marker hidden and the peaks where they
+    // were) repaints nothing.
+    struct TMarkerLook {
+        bool visible = false;
+        int position = 0;
+        TvrIndicatorShape shape = vrTypemeter::voLine;
+        TColor color = 0;
+        qint64 bitmap = 0; // the drawn picture's cache key
+        bool operator==(const TMarkerLook&) const = default;
+    };
+    using TMarkerLooks = std::array<TMarkerLook, 4>;
+    TMarkerLooks MarkerLooks() const;
+    // The font of the labels: the widget's font drawn without smoothing, in
+    // whole pixels; kept while the widget's font stays the same.
+    const QFont& TextFont();
+
     // The paint steps, in the order Paint runs them.
     void DrawCaption();
     void DrawRegions();
@@ -149,8 +169,13 @@ private:
     int meterLeft = 0;
     int meterHeight = 0;
     int meterWidth = 0;
-    // The markers' area at the last paint.
+    // The markers' area and look at the last paint.
     QRegion FMarkerArea;
+    TMarkerLooks FPaintedLooks;
+    bool FPaintedLooksValid = false;
+    QFont FTextFontOf;
+    QFont FTextFont;
+    bool FTextFontValid = false;
     // Valid only during Paint: the layout of this paint.
     TLineMeterLayout FPaintLayout;
 };

@@ -3,8 +3,10 @@
 
 #include "vrnumberformat.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -202,24 +204,195 @@ void TVrDigitGroup::RepaintChangedCells(const QString& before, const QString& af
     const QVector<TDigitCell> a = DigitCells(before);
     const QVector<TDigitCell> b = DigitCells(after);
     const TDigitGroupLayout layout = DigitGroupLayout(size(), FDigits);
-    QRect area;
+    QRegion area;
     for (int i = 0; i < FDigits; ++i) {
         const TDigitCell none;
         const TDigitCell& x = i < a.size() ? a[i] : none;
         const TDigitCell& y = i < b.size() ? b[i] : none;
         if (x == y)
             continue;
-        // The unlit segments are drawn too when asked for, so a changed cell
-        // repaints whole: its outlines and point, with a margin for the
-        // smoothed edges.
-        QRectF box = layout.Point(i);
+        // Only the segments and the point switched on or off change (lit
+        // to unlit colour, or to nothing): the box around them, with a
+        // margin for the smoothed edges (one box a cell keeps the pieces
+        // the screen is sent few).
+        const unsigned switched = x.segments ^ y.segments;
+        QRect cell;
         for (int s = 0; s < SegmentCount; ++s)
-            box |= layout.Segment(i, TSegment(s)).boundingRect();
-        area |= box.toAlignedRect().adjusted(-2, -2, 2, 2);
+            if (switched & (1u << s))
+                cell |= layout.Segment(i, TSegment(s)).boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+        if (x.point != y.point)
+            cell |= layout.Point(i).toAlignedRect().adjusted(-2, -2, 2, 2);
+        area += cell;
     }
     if (area.isEmpty())
         area = rect(); // nothing to place: repaint all
     RequestRepaint(area);
+}
+
+bool TVrDigitGroup::BuildPictures()
+{
+    TPictures& pictures = FPictures;
+    if (pictures.built && pictures.size == size() && pictures.digits == FDigits && pictures.litColor == FLitColor
+        && pictures.onlyLit == FOnlyLitSegments && (FOnlyLitSegments || pictures.unlitColor == FUnlitColor)
+        && pictures.backdrop == Backdrop())
+        return pictures.usable;
+    pictures = TPictures{};
+    pictures.backdrop = Backdrop();
+    pictures.size = size();
+    pictures.digits = FDigits;
+    pictures.litColor = FLitColor;
+    pictures.unlitColor = FUnlitColor;
+    pictures.onlyLit = FOnlyLitSegments;
+    pictures.built = true;
+    if (size().isEmpty())
+        return false;
+
+    // Each outline is filled alone, where a whole paint fills it (in an
+    // image of the group's size), as Paint() fills it: smoothed, no pen.
+    const TDigitGroupLayout layout = DigitGroupLayout(size(), FDigits);
+    QImage scratch(size(), QImage::Format_ARGB32_Premultiplied);
+    scratch.fill(Qt::transparent);
+    QPainter painter(&scratch);
+    painter.setPen(Qt::NoPen);
+    const auto draw = [&](const QPainterPath& path, const QRect& box, const QColor& color) {
+        painter.setClipping(false);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillRect(box, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setClipRect(box);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(path, color);
+        return scratch.copy(box);
+    };
+    pictures.shapes.resize(FDigits * ShapesPerCell);
+    for (int cell = 0; cell < FDigits; ++cell) {
+        for (int shape = 0; shape < ShapesPerCell; ++shape) {
+            QPainterPath path;
+            path.setFillRule(Qt::WindingFill);
+            QRectF bounds;
+            if (shape < SegmentCount) {
+                const QPolygonF outline = layout.Segment(cell, TSegment(shape));
+                path.addPolygon(outline);
+                path.closeSubpath();
+                bounds = outline.boundingRect();
+            } else {
+                bounds = layout.Point(cell);
+                path.addEllipse(bounds);
+            }
+            TPicture& picture = pictures.shapes[cell * ShapesPerCell + shape];
+            picture.box = bounds.toAlignedRect().adjusted(-3, -3, 3, 3) & rect();
+            if (picture.box.isEmpty())
+                continue;
+            picture.lit = draw(path, picture.box, VrColor(FLitColor));
+            if (!FOnlyLitSegments)
+                picture.unlit = draw(path, picture.box, VrColor(FUnlitColor));
+        }
+    }
+    painter.end();
+
+    // The pictures stand in for one fill of all outlines only where no
+    // pixel is touched by two of them.
+    for (int i = 0; i < pictures.shapes.size(); ++i) {
+        for (int j = i + 1; j < pictures.shapes.size(); ++j) {
+            const TPicture& p = pictures.shapes[i];
+            const TPicture& q = pictures.shapes[j];
+            const QRect common = p.box & q.box;
+            if (common.isEmpty() || p.lit.isNull() || q.lit.isNull())
+                continue;
+            for (int y = common.top(); y <= common.bottom(); ++y) {
+                const auto* a = reinterpret_cast<const QRgb*>(p.lit.constScanLine(y - p.box.top()));
+                const auto* b = reinterpret_cast<const QRgb*>(q.lit.constScanLine(y - q.box.top()));
+                for (int x = common.left(); x <= common.right(); ++x)
+                    if (qAlpha(a[x - p.box.left()]) != 0 && qAlpha(b[x - q.box.left()]) != 0)
+                        return false;
+            }
+        }
+    }
+
+    pictures.cellBoxes.resize(FDigits);
+    for (int cell = 0; cell < FDigits; ++cell) {
+        QRect box;
+        for (int shape = 0; shape < ShapesPerCell; ++shape)
+            box |= pictures.shapes[cell * ShapesPerCell + shape].box;
+        // A cell is composed alone: no other cell may reach into its box.
+        if (pictures.cells.intersects(box))
+            return false;
+        pictures.cellBoxes[cell] = box;
+        pictures.cells += box;
+    }
+    pictures.usable = true;
+    return true;
+}
+
+void TVrDigitGroup::paintEvent(QPaintEvent* event)
+{
+    if (!Transparent() || !Backdrop().isValid() || !BuildPictures()) {
+        TVrGraphicImageControl::paintEvent(event);
+        return;
+    }
+    if (FPictures.cellsText != FText || FPictures.digitCells.isEmpty()) {
+        FPictures.digitCells = DigitCells(FText);
+        FPictures.cellsText = FText;
+    }
+    // What a whole paint gives: the backdrop, and over it each segment's
+    // picture, lit or unlit (where no picture is drawn, the backdrop shows);
+    // each cell as composed for the digit it shows.
+    QPainter screen(this);
+    const QColor& backdrop = FPictures.backdrop;
+    const int cells = std::min(int(FPictures.digitCells.size()), FPictures.digits);
+    for (const QRect& area : event->region() & rect()) {
+        for (const QRect& r : QRegion(area) - FPictures.cells)
+            screen.fillRect(r, backdrop);
+        for (int cell = 0; cell < FPictures.digits; ++cell) {
+            const QRect& box = FPictures.cellBoxes[cell];
+            const QRect part = box & area;
+            if (part.isEmpty())
+                continue;
+            const QImage& image = Composed(cell, cell < cells ? FPictures.digitCells[cell] : TDigitCell{});
+            // In bands low enough that the copy stays on this thread (a tall
+            // one is handed to Qt's worker threads, which costs more than it
+            // saves here).
+            for (int y = part.top(); y <= part.bottom(); y += CopyBand) {
+                const QRect band(part.left(), y, part.width(), std::min(CopyBand, part.bottom() + 1 - y));
+                screen.drawImage(band.topLeft(), image, band.translated(-box.topLeft()));
+            }
+        }
+    }
+}
+
+const QImage& TVrDigitGroup::Composed(int cell, const TDigitCell& digit)
+{
+    TPictures& pictures = FPictures;
+    ++pictures.uses;
+    TComposed* slot = nullptr;
+    for (TComposed& c : pictures.composed) {
+        if (c.cell == cell && c.digit == digit) {
+            c.used = pictures.uses;
+            return c.image;
+        }
+        if (!slot || c.used < slot->used)
+            slot = &c;
+    }
+    if (pictures.composed.size() < MaxComposed) {
+        pictures.composed.append(TComposed{});
+        slot = &pictures.composed.last();
+    }
+    const QRect& box = pictures.cellBoxes[cell];
+    slot->cell = cell;
+    slot->digit = digit;
+    slot->used = pictures.uses;
+    slot->image = QImage(box.size(), QImage::Format_RGB32);
+    slot->image.fill(pictures.backdrop);
+    QPainter p(&slot->image);
+    for (int shape = 0; shape < ShapesPerCell; ++shape) {
+        const TPicture& picture = pictures.shapes[cell * ShapesPerCell + shape];
+        const bool lit = shape < SegmentCount ? (digit.segments & (1u << shape)) != 0 : digit.point;
+        const QImage& image = lit ? picture.lit : picture.unlit;
+        if (!image.isNull())
+            p.drawImage(picture.box.topLeft() - box.topLeft(), image);
+    }
+    return slot->image;
 }
 
 void TVrDigitGroup::resizeEvent(QResizeEvent* event)

@@ -15,6 +15,17 @@
 // on shows between and behind the segments; otherwise the base fills it with
 // Color first.
 //
+// Painting: a group laid over a backdrop (SetBackdrop) keeps a picture of
+// every segment and point of every cell, drawn once for its size, digit
+// count, colours and backdrop exactly as a whole paint draws it, and of
+// each cell as it shows a digit (the backdrop with the cell's pictures over
+// it; the last 32 used). A new value repaints, in each cell that changed,
+// the box of the segments and points switched on or off, copied from the
+// cell's picture. The pictures are used only when no pixel is touched by
+// two segments and no cell reaches into another (the segments lie well
+// apart at ordinary sizes); otherwise, and without a backdrop, the group
+// fills its outlines as a whole paint does.
+//
 // QLCDNumber was not used: its segment shapes and decimal-point placement are
 // its own and cannot be located from outside, it has no colour of its own for
 // unlit segments, and its number formatting is not the fixed-decimals one
@@ -27,10 +38,23 @@
 #include <QColor>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QRegion>
 #include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QVector>
+
+// The segments of one digit, in the usual lettering: a top, b upper right,
+// c lower right, d bottom, e lower left, f upper left, g middle.
+enum TSegment { sgA, sgB, sgC, sgD, sgE, sgF, sgG, SegmentCount };
+
+// One digit cell of a text from DigitGroupText: the segments to light (bit n
+// for TSegment n) and whether its decimal point is lit.
+struct TDigitCell {
+    unsigned segments = 0;
+    bool point = false;
+    bool operator==(const TDigitCell&) const = default;
+};
 
 class TVrDigitGroup : public TVrGraphicImageControl {
     Q_OBJECT
@@ -76,16 +100,61 @@ public:
 
 protected:
     void Paint() override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Recomputes the text; repaints the cells whose digit changed.
+    // Recomputes the text; repaints the segments whose state changed.
     void Refresh();
     // Builds the outlines and cell boxes for the present size, digits and
     // text when they are out of date.
     void BuildShapes();
-    // Repaints the cells that differ between the two texts.
+    // Repaints the segments and points that differ between the two texts.
     void RepaintChangedCells(const QString& before, const QString& after);
+    // Builds the pictures of the segments when they are out of date; false
+    // when they cannot stand in for a whole paint.
+    bool BuildPictures();
+
+    // The picture of every segment (0..6) and point (7) of every cell, in
+    // premultiplied ARGB, placed at `box` in the group: what a whole paint
+    // draws there over transparency, lit and (when unlit segments are
+    // drawn) unlit. Built for a size, digit count, colours and backdrop.
+    static constexpr int ShapesPerCell = SegmentCount + 1;
+    static constexpr int MaxComposed = 32;
+    static constexpr int CopyBand = 48; // rows copied at once
+    struct TPicture {
+        QRect box;
+        QImage lit;
+        QImage unlit;
+    };
+    // A cell as it shows one digit: the backdrop with the cell's pictures
+    // laid over it, opaque, over the cell's box; the last MaxComposed used
+    // are kept.
+    struct TComposed {
+        int cell = 0;
+        TDigitCell digit;
+        QImage image;
+        quint64 used = 0;
+    };
+    struct TPictures {
+        QSize size;
+        int digits = 0;
+        TColor litColor = 0;
+        TColor unlitColor = 0;
+        bool onlyLit = true;
+        QColor backdrop;
+        bool built = false;
+        bool usable = false; // no pixel is touched by two pictures
+        QVector<TPicture> shapes; // cell * ShapesPerCell + shape
+        QVector<QRect> cellBoxes; // the union of each cell's boxes
+        QRegion cells; // all cell boxes
+        QVector<TComposed> composed;
+        quint64 uses = 0;
+        QVector<TDigitCell> digitCells; // of FText
+        QString cellsText;
+    } FPictures;
+    // The composed picture of `cell` showing `digit`.
+    const QImage& Composed(int cell, const TDigitCell& digit);
 
     // The outlines of the lit and unlit segments of each cell, built once
     // for a size, digit count and text and reused by every paint until one
@@ -112,10 +181,6 @@ private:
     QString FText;
 };
 
-// The segments of one digit, in the usual lettering: a top, b upper right,
-// c lower right, d bottom, e lower left, f upper left, g middle.
-enum TSegment { sgA, sgB, sgC, sgD, sgE, sgF, sgG, SegmentCount };
-
 // The text the group shows for `value`: exactly `digits` digit characters
 // (digits kept within 1..MaxDigits), with a '.' after the digit whose point
 // is lit when `decimals` > 0. `decimals` is kept within 0..digits-1 so that
@@ -140,14 +205,6 @@ enum TSegment { sgA, sgB, sgC, sgD, sgE, sgF, sgG, SegmentCount };
 // sign), and NaN or infinity, give a row of dashes, point kept: "---.--".
 // The group never shows a truncated or clamped number the board did not send.
 QString DigitGroupText(double value, int digits, int decimals, bool leadingZero);
-
-// One digit cell of a text from DigitGroupText: the segments to light (bit n
-// for TSegment n) and whether its decimal point is lit.
-struct TDigitCell {
-    unsigned segments = 0;
-    bool point = false;
-    bool operator==(const TDigitCell&) const = default;
-};
 
 // The segment bits of one character: '0'..'9', '-' (g only), ' ' (none);
 // anything else lights nothing.
