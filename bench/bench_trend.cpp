@@ -4,8 +4,10 @@
 // comes):
 //
 //   live: one hour of polling at 5 Hz (18,000 samples x 3 series) in the
-//   1 h window; one update = one more sample and a full replot, the view
-//   following. Goal: median <= 2 ms.
+//   1 h window; one update = one more sample and what the view draws for
+//   it, now (Refresh(): what the next turn of the event loop would do; the
+//   view following in steps, mostly the lines alone), against a full replot
+//   of the reference. Goal: median <= 2 ms.
 //
 //   log: a log of 1,048,576 rows (the most a log holds). First paint: the
 //   rows read into points and the first full replot (the reference gets

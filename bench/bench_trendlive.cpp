@@ -9,7 +9,10 @@
 // Run it on a display server: `xvfb-run -a bench_trendlive`. Without
 // DISPLAY it falls back to offscreen and says so.
 //
-//   bench_trendlive [--runs N] [--poll S] [--board PATH]
+//   bench_trendlive [--runs N] [--poll S] [--board PATH] [--only trend|recording]
+//
+// --only trend leaves the recording out of A, --only recording the Trend
+// tab (A then records on the Measure tab): what each costs alone.
 //
 // The polling stretch defaults to 60 s (about 12 minutes in all); the
 // recording goes to a log file in a temporary folder.
@@ -31,7 +34,7 @@ namespace {
 
 qint64 gServer = -1; // the display server's process, or -1
 
-TFigures Run(const QString& program, const QString& folder, int pollMs, bool trendAndRecording, bool& failed)
+TFigures Run(const QString& program, const QString& folder, int pollMs, bool trend, bool recording, bool& failed)
 {
     TBoardProcess board(program, folder);
     if (!board.Start()) {
@@ -62,8 +65,9 @@ TFigures Run(const QString& program, const QString& folder, int pollMs, bool tre
     }
     const QString path = folder + QStringLiteral("/recording.log");
     QFile::remove(path);
-    if (trendAndRecording) {
+    if (trend)
         form->PageControl->setCurrentWidget(form->TrendPage);
+    if (recording) {
         prompt->fileAnswers = QStringList{path};
         form->Record->click();
         if (!form->Recorder().IsRecording()) {
@@ -84,7 +88,7 @@ TFigures Run(const QString& program, const QString& folder, int pollMs, bool tre
     if (gServer > 0)
         f.push_back({"X polling CPU %", 100.0 * (ProcessRunSeconds(gServer) - server0) / seconds});
     f.push_back({"shown per s", shown / seconds});
-    if (trendAndRecording)
+    if (recording)
         form->Record->click();
     form.reset();
     QCoreApplication::processEvents();
@@ -118,14 +122,20 @@ int main(int argc, char** argv)
         std::printf("  NOTE: offscreen: no flush to a display server is counted; run it under xvfb-run\n");
     std::fflush(stdout);
 
+    const QString only = Option(args, QStringLiteral("--only"), QString());
+    const bool trend = only != QLatin1String("recording");
+    const bool recording = only != QLatin1String("trend");
     bool failed = false;
     const QString folder = home.path();
     const TPairResult r = RunPaired(
-        {1, runs, false}, [&](int run) { return Run(program, folder, run < 0 ? 3000 : pollMs, true, failed); },
-        [&](int run) { return Run(program, folder, run < 0 ? 3000 : pollMs, false, failed); });
+        {1, runs, false}, [&](int run) { return Run(program, folder, run < 0 ? 3000 : pollMs, trend, recording, failed); },
+        [&](int run) { return Run(program, folder, run < 0 ? 3000 : pollMs, false, false, failed); });
     if (failed)
         return 1;
-    PrintPaired(r, "the console polling with the Trend tab in view and a recording running",
+    PrintPaired(r,
+                trend && recording ? "the console polling with the Trend tab in view and a recording running"
+                : trend            ? "the console polling with the Trend tab in view"
+                                   : "the console polling on the Measure tab, recording",
                 "the same console polling on the Measure tab, nothing recorded");
     PrintGoal("polling CPU, trend and recording / measure tab (median)", r.Ratio("polling CPU %"), 1.3, "x");
     if (gServer > 0)

@@ -103,6 +103,14 @@ void TMainForm::BuildServiceTools()
     connect(Compare, &QToolButton::clicked, this, [this] { Guarded(this, [this] { CompareClick(); }); });
     connect(Monitor, &QToolButton::clicked, this, [this] { Guarded(this, [this] { MonitorClick(); }); });
 
+    // Tab runs from the tool bar's About on through these buttons.
+    QWidget* before = About;
+    for (QToolButton* b : {Record, ParamOpen, ParamSave, Compare, Monitor}) {
+        b->setFocusPolicy(Qt::TabFocus);
+        setTabOrder(before, b);
+        before = b;
+    }
+
     Shortcut(this, QKeySequence(Qt::CTRL | Qt::Key_R), [this] { Record->click(); });
     Shortcut(this, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O), [this] { ParamOpen->click(); });
     Shortcut(this, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), [this] { ParamSave->click(); });
@@ -143,7 +151,17 @@ void TMainForm::BuildTrendPage()
         layout->addWidget(view);
         view->show();
         connect(view, &TTrendView::ExportRequested, this, [this] { Guarded(this, [this] { ExportTrend(); }); });
+        // The Log button plots what the Log tab holds now.
+        connect(view, &TTrendView::LogRequested, this,
+                [this, view] { Guarded(this, [this, view] { view->ShowLog(Log->Model()->Data()); }); });
         return view;
+    });
+    // A log opened in the Log tab can be plotted; one plotted already is
+    // replaced by the new one.
+    connect(Log, &TLogSheet::Opened, this, [this] {
+        Trend.SetLogAvailable(true);
+        if (TTrendView* view = Trend.IfMade(); view && view->IsShowingLog())
+            view->ShowLog(Log->Model()->Data());
     });
     connect(PageControl, &QTabWidget::currentChanged, this, [this] {
         if (PageControl->currentWidget() == TrendPage)

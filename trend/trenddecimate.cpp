@@ -11,7 +11,8 @@ constexpr double Break = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
 
-TTrendLine DecimateChannel(const TTrendStore& store, TTrendChannel channel, double from, double to, int columns)
+TTrendLine DecimateChannel(const TTrendStore& store, TTrendChannel channel, double from, double to, int columns,
+                           TTrendColumns lay)
 {
     TTrendLine out;
     const qsizetype n = store.Size();
@@ -51,13 +52,20 @@ TTrendLine DecimateChannel(const TTrendStore& store, TTrendChannel channel, doub
         return out;
     }
 
-    const std::size_t room = std::size_t(2 * columns + 8);
+    const std::size_t room = std::size_t(2 * columns + 10);
     out.time.reserve(room);
     out.value.reserve(room);
     out.direction.reserve(room);
     if (first < lo)
         push(first);
     const double scale = double(columns) / (to - from);
+    // On the grid, column c of the view is grid column origin + c.
+    const bool onGrid = lay == TTrendColumns::OnTimeGrid;
+    const double origin = onGrid ? std::floor(from * scale) : 0;
+    const int lastColumn = onGrid ? columns : columns - 1;
+    auto columnOf = [&](double time) {
+        return std::min(onGrid ? int(std::floor(time * scale) - origin) : int((time - from) * scale), lastColumn);
+    };
     qsizetype minAt = -1;
     qsizetype maxAt = -1;
     int column = -1;
@@ -83,7 +91,7 @@ TTrendLine DecimateChannel(const TTrendStore& store, TTrendChannel channel, doub
     };
     for (qsizetype i = lo; i < hi; ++i) {
         const bool gap = nextStart != starts.end() && *nextStart == i;
-        const int c = std::min(int((t[std::size_t(i)] - from) * scale), columns - 1);
+        const int c = columnOf(t[std::size_t(i)]);
         if (gap || c != column) {
             flush();
             if (gap) {

@@ -10,7 +10,8 @@
 // line running to the border. A gap gives a break (a point whose value is
 // NaN, which the plot does not join) and the line never runs across it.
 //
-// The bound: 2 points per column, 2 at the borders, and per gap in view a
+// The bound: 2 points per column (one column more on the time grid), 2 at
+// the borders, and per gap in view a
 // break and up to 2 more points (a column cut by a gap gives the lowest and
 // highest of each side).
 #pragma once
@@ -34,9 +35,18 @@ struct TTrendLine {
     }
 };
 
+// How the columns lie: from the view's left border on, or on a fixed grid
+// of the time axis (whole multiples of the column's width since the epoch),
+// so a view moved by less than a column keeps its points: the live plot,
+// moved by a fraction of a pixel by each new sample, then draws the same
+// points again and needs no redraw. On the grid the view may cut one more
+// column (a part at either border).
+enum class TTrendColumns { FromView, OnTimeGrid };
+
 // The points of `channel` to draw between times `from` and `to` on
 // `columns` pixel columns.
-TTrendLine DecimateChannel(const TTrendStore& store, TTrendChannel channel, double from, double to, int columns);
+TTrendLine DecimateChannel(const TTrendStore& store, TTrendChannel channel, double from, double to, int columns,
+                           TTrendColumns lay = TTrendColumns::FromView);
 
 // A line cut by direction into one line per direction (tdNone, tdUp,
 // tdDown), for drawing each in its colour. Where the direction changes,

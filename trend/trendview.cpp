@@ -25,14 +25,63 @@
 namespace {
 
 const char* const CursorLayer = "cursor";
+const char* const LinesLayer = "lines";
+constexpr double Never = std::numeric_limits<double>::infinity();
 
-// The points of a line as the graph keeps them.
-void SetGraphData(QCPGraph* graph, const TTrendLine& line)
+// The plot, with what the view needs to redraw only a part of it.
+class TTrendPlot : public QCustomPlot {
+public:
+    using QCustomPlot::QCustomPlot;
+
+    // Whether a full replot is asked for already (QCustomPlot::rpQueuedReplot).
+    bool ReplotQueued() const { return mReplotQueued; }
+
+    // Draws one layer with a buffer of its own again and repaints only
+    // `area` of the widget, now or on the next paint. False (nothing done)
+    // when the other buffers are not up to date either: a full replot is
+    // needed then.
+    bool ReplotLayerIn(QCPLayer* layer, const QRect& area, bool now)
+    {
+        if (layer->mode() != QCPLayer::lmBuffered || mReplotting || !isVisible() || hasInvalidatedPaintBuffers())
+            return false;
+        // QCPLayer::replot() asks for a repaint of the whole widget, which
+        // would send all of it to the display server again.
+        setAttribute(Qt::WA_UpdatesDisabled, true);
+        layer->replot();
+        setAttribute(Qt::WA_UpdatesDisabled, false);
+        if (now)
+            repaint(area);
+        else
+            update(area);
+        return true;
+    }
+};
+
+bool SameValue(double a, double b)
 {
-    QVector<QCPGraphData> data(line.Size());
-    for (qsizetype i = 0; i < line.Size(); ++i)
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// Gives a graph the points of a line unless it has them already. Returns
+// the time from which the drawn line changed: the point before the first
+// changed one (-inf: from the start; +inf: nothing changed).
+double SetGraphData(QCPGraph* graph, const TTrendLine& line)
+{
+    const QCPGraphDataContainer& old = *graph->data();
+    const qsizetype n = line.Size();
+    qsizetype same = 0;
+    for (auto it = old.constBegin(); same < n && it != old.constEnd(); ++it, ++same) {
+        const std::size_t i = std::size_t(same);
+        if (it->key != line.time[i] || !SameValue(it->value, line.value[i]))
+            break;
+    }
+    if (same == n && old.size() == n)
+        return Never;
+    QVector<QCPGraphData> data(n);
+    for (qsizetype i = 0; i < n; ++i)
         data[i] = QCPGraphData(line.time[std::size_t(i)], line.value[std::size_t(i)]);
     graph->data()->set(data, true);
+    return same > 0 ? line.time[std::size_t(same - 1)] : -Never;
 }
 
 // A step of 1, 2 or 5 times a power of ten near `rough`.
@@ -161,16 +210,7 @@ TTrendView::TTrendView(std::shared_ptr<TTrendStore> live, QWidget* parent)
     mode->addButton(liveButton_);
     mode->addButton(logButton_);
     connect(liveButton_, &QToolButton::clicked, this, &TTrendView::ShowLive);
-    connect(logButton_, &QToolButton::clicked, this, [this] {
-        if (!showingLog_ && !log_.IsEmpty()) {
-            showingLog_ = true;
-            HideCursor();
-            SetView(log_.FirstTime(), std::max(log_.LastTime(), log_.FirstTime() + 1));
-            UpdateControls();
-            UpdateEventVisibility();
-            emit ShowingLogChanged(true);
-        }
-    });
+    connect(logButton_, &QToolButton::clicked, this, &TTrendView::OnLogButton);
     export_ = makeButton(tr("Export..."), tr("Export the plot as a picture"), false);
     connect(export_, &QToolButton::clicked, this, &TTrendView::ExportRequested);
 
@@ -190,7 +230,7 @@ TTrendView::TTrendView(std::shared_ptr<TTrendStore> live, QWidget* parent)
     bar->addSpacing(12);
     bar->addWidget(readout_, 1);
 
-    plot_ = new QCustomPlot(this);
+    plot_ = new TTrendPlot(this);
     plot_->setAccessibleName(tr("Trend plot"));
     plot_->setFocusPolicy(Qt::ClickFocus);
     plot_->setNotAntialiasedElements(QCP::aePlottables | QCP::aeItems);
@@ -202,8 +242,15 @@ TTrendView::TTrendView(std::shared_ptr<TTrendStore> live, QWidget* parent)
     // its own would save the redraw on a move of the mouse but cost a
     // full-size copy on every update of the stream.
     plot_->layer(QLatin1String(CursorLayer))->setMode(QCPLayer::lmLogical);
-    // Nothing uses the overlay of selections: one buffer for the whole plot.
+    // Nothing uses the overlay of selections.
     plot_->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
+    // The lines have a buffer of their own, under the marks: a new sample
+    // redraws them alone while the axes, grid and labels stand (three
+    // buffers: below the lines, the lines, above them).
+    plot_->addLayer(QLatin1String(LinesLayer), plot_->layer(QStringLiteral("main")), QCustomPlot::limBelow);
+    plot_->layer(QLatin1String(LinesLayer))->setMode(QCPLayer::lmBuffered);
+    // Tick labels are drawn from cached pictures (QCustomPlot's default).
+    plot_->setPlottingHint(QCP::phCacheLabels, true);
 
     // Local clock time (the ticker's default); the format follows the span.
     auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
@@ -222,6 +269,13 @@ TTrendView::TTrendView(std::shared_ptr<TTrendStore> live, QWidget* parent)
         QCPAxis* y = rect->axis(QCPAxis::atLeft);
         rect->setRangeDragAxes(x, nullptr);
         rect->setRangeZoomAxes(x, nullptr);
+        // The layers QCustomPlot gives the parts of its own first axis rect
+        // (those made here would all land on "main", over the lines).
+        rect->setLayer(QStringLiteral("background"));
+        for (QCPAxis* a : {x, y, rect->axis(QCPAxis::atTop), rect->axis(QCPAxis::atRight)}) {
+            a->setLayer(QStringLiteral("axes"));
+            a->grid()->setLayer(QStringLiteral("grid"));
+        }
         x->setTicker(ticker);
         x->setTickLabels(k == TrendChannelCount - 1);
         y->setLabel(tr(labels[k]));
@@ -251,6 +305,7 @@ TTrendView::TTrendView(std::shared_ptr<TTrendStore> live, QWidget* parent)
         g->setPen(QPen(colour, 1));
         g->setName(name);
         g->setAdaptiveSampling(false); // the points are decimated already
+        g->setLayer(QLatin1String(LinesLayer));
         return g;
     };
     distance_[tdNone] = addGraph(tcDistance, DistanceColor(tdNone), tr("Distance"));
@@ -270,11 +325,8 @@ TTrendView::TTrendView(std::shared_ptr<TTrendStore> live, QWidget* parent)
     refresh_->setSingleShot(true);
     refresh_->setInterval(0);
     connect(refresh_, &QTimer::timeout, this, [this] {
-        if (!isVisible())
-            return; // drawn when shown (showEvent)
-        if (!FollowNewest())
-            Rebuild();
-        plot_->replot(QCustomPlot::rpQueuedReplot);
+        if (isVisible()) // else drawn when shown (showEvent)
+            UpdatePlot(false);
     });
 
     UpdateControls();
@@ -380,6 +432,31 @@ void TTrendView::ShowLive()
     emit ShowingLogChanged(false);
 }
 
+void TTrendView::SetLogAvailable(bool available)
+{
+    if (available == logAvailable_)
+        return;
+    logAvailable_ = available;
+    UpdateControls();
+}
+
+void TTrendView::OnLogButton()
+{
+    if (showingLog_)
+        return;
+    emit LogRequested();
+    if (!showingLog_ && !log_.IsEmpty()) {
+        // The owner did not answer: the log shown before.
+        showingLog_ = true;
+        HideCursor();
+        SetView(log_.FirstTime(), std::max(log_.LastTime(), log_.FirstTime() + 1));
+        UpdateEventVisibility();
+        plot_->replot(QCustomPlot::rpQueuedReplot);
+        emit ShowingLogChanged(true);
+    }
+    UpdateControls(); // the Log button stays unchecked when nothing came
+}
+
 // ---------------------------------------------------------------------------
 // The view.
 
@@ -435,16 +512,31 @@ bool TTrendView::FollowNewest()
 {
     if (showingLog_ || paused_)
         return false;
-    const double span = windowSeconds_ > 0 ? windowSeconds_ : 30;
     const TTrendStore& live = *live_;
-    if (live.IsEmpty()) {
-        const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-        SetView(now - span, now);
-    } else if (windowSeconds_ == 0) {
-        SetView(live.FirstTime(), std::max(live.LastTime(), live.FirstTime() + 1));
+    double from = 0;
+    double to = 0;
+    if (windowSeconds_ == 0 && !live.IsEmpty()) {
+        // The whole session, with room for an eighth more after the newest.
+        const double first = live.FirstTime();
+        const double last = live.LastTime();
+        auto room = [](double span) { return std::max(span / 8, 1.0); };
+        if (from_ == first && last <= to_ && to_ - last <= room(to_ - first))
+            return false;
+        from = first;
+        to = last + room(last - first);
     } else {
-        SetView(live.LastTime() - span, live.LastTime());
+        // The window on a grid of eighths of its width: the newest sample
+        // (or the clock, before the first) within the last eighth.
+        const double span = windowSeconds_ > 0 ? windowSeconds_ : 30;
+        const double step = span / 8;
+        const double newest =
+            live.IsEmpty() ? double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 : live.LastTime();
+        to = (std::floor(newest / step) + 1) * step;
+        from = to - span;
     }
+    if (from == from_ && to == to_)
+        return false;
+    SetView(from, to);
     return true;
 }
 
@@ -469,20 +561,26 @@ void TTrendView::OnUserRange(const QCPRange& range)
     SetView(range.lower, range.upper);
 }
 
-void TTrendView::Rebuild()
+TTrendView::TRebuilt TTrendView::Rebuild()
 {
     const TTrendStore& store = Shown();
-    const int width = std::max(rects_[0]->width(), 200);
+    builtWidth_ = rects_[0]->width();
+    const int width = std::max(builtWidth_, 200);
     const int columns = int(std::ceil(width * devicePixelRatioF()));
+    constexpr TTrendColumns grid = TTrendColumns::OnTimeGrid;
 
-    const TTrendLine distance = DecimateChannel(store, tcDistance, from_, to_, columns);
+    TRebuilt out;
+    auto set = [&out](QCPGraph* graph, const TTrendLine& line) {
+        out.changedFrom = std::min(out.changedFrom, SetGraphData(graph, line));
+    };
+    const TTrendLine distance = DecimateChannel(store, tcDistance, from_, to_, columns, grid);
     const TTrendDirectionLines byDirection = SplitByDirection(distance);
     for (int d = 0; d < 3; ++d)
-        SetGraphData(distance_[d], byDirection.lines[d]);
-    const TTrendLine current = DecimateChannel(store, tcCurrent, from_, to_, columns);
-    SetGraphData(current_, current);
-    const TTrendLine temperature = DecimateChannel(store, tcTemperature, from_, to_, columns);
-    SetGraphData(temperature_, temperature);
+        set(distance_[d], byDirection.lines[d]);
+    const TTrendLine current = DecimateChannel(store, tcCurrent, from_, to_, columns, grid);
+    set(current_, current);
+    const TTrendLine temperature = DecimateChannel(store, tcTemperature, from_, to_, columns, grid);
+    set(temperature_, temperature);
 
     const TTrendLine* lines[TrendChannelCount] = {&distance, &current, &temperature};
     for (int k = 0; k < TrendChannelCount; ++k) {
@@ -490,7 +588,11 @@ void TTrendView::Rebuild()
         double hi = -lo;
         Extend(lo, hi, *lines[k]);
         QCPAxis* y = rects_[k]->axis(QCPAxis::atLeft);
-        y->setRange(StableRange(y->range(), lo, hi));
+        const QCPRange range = StableRange(y->range(), lo, hi);
+        if (range != y->range()) {
+            y->setRange(range);
+            out.axesMoved = true;
+        }
     }
 
     auto ticker = qSharedPointerCast<QCPAxisTickerDateTime>(rects_[0]->axis(QCPAxis::atBottom)->ticker());
@@ -500,6 +602,47 @@ void TTrendView::Rebuild()
                                                  : QStringLiteral("hh:mm:ss"));
     if (cursorShown_)
         ShowCursorAt(cursorTime_);
+    return out;
+}
+
+void TTrendView::UpdatePlot(bool now)
+{
+    auto* plot = static_cast<TTrendPlot*>(plot_);
+    bool all = FollowNewest(); // the time axis moved
+    if (!all) {
+        const TRebuilt rebuilt = Rebuild();
+        if (plot->ReplotQueued() && !now) {
+            lastDrawn_ = dnAll; // the replot asked for draws it all
+            return;
+        }
+        all = rebuilt.axesMoved || plot->ReplotQueued();
+        if (!all && rebuilt.changedFrom == Never) {
+            lastDrawn_ = dnNothing;
+            return;
+        }
+        if (!all) {
+            // The lines from the first changed point to the right border.
+            const QRect top = rects_[0]->rect();
+            const QRect bottom = rects_[TrendChannelCount - 1]->rect();
+            double x = top.left();
+            if (rebuilt.changedFrom > from_)
+                x = std::min(rects_[0]->axis(QCPAxis::atBottom)->coordToPixel(rebuilt.changedFrom), double(top.right()));
+            const QRect area(QPoint(int(std::floor(x)) - 2, top.top() - 1), QPoint(top.right() + 2, bottom.bottom() + 2));
+            if (plot->ReplotLayerIn(plot_->layer(QLatin1String(LinesLayer)), area, now)) {
+                lastDrawn_ = dnLines;
+                return;
+            }
+        }
+    }
+    const auto priority = now ? QCustomPlot::rpImmediateRefresh : QCustomPlot::rpQueuedRefresh;
+    plot_->replot(priority);
+    if (rects_[0]->width() != builtWidth_) {
+        // The replot laid the strips out anew (a new size, wider labels):
+        // the points for their width.
+        Rebuild();
+        plot_->replot(priority);
+    }
+    lastDrawn_ = dnAll;
 }
 
 void TTrendView::ScheduleRefresh()
@@ -511,9 +654,7 @@ void TTrendView::ScheduleRefresh()
 void TTrendView::Refresh()
 {
     refresh_->stop();
-    if (!FollowNewest())
-        Rebuild();
-    plot_->replot(QCustomPlot::rpImmediateRefresh);
+    UpdatePlot(true);
 }
 
 void TTrendView::ZoomBy(double factor)
@@ -642,7 +783,7 @@ void TTrendView::HideCursor()
 void TTrendView::UpdateControls()
 {
     pause_->setEnabled(!showingLog_);
-    logButton_->setEnabled(!log_.IsEmpty() || showingLog_);
+    logButton_->setEnabled(logAvailable_ || !log_.IsEmpty() || showingLog_);
     {
         const QSignalBlocker a(liveButton_);
         const QSignalBlocker b(logButton_);
@@ -725,11 +866,19 @@ void TLiveTrend::MarkEvent(qint64 monotonicNs, const QString& text)
         marks_.pop_front();
 }
 
+void TLiveTrend::SetLogAvailable(bool available)
+{
+    logAvailable_ = available;
+    if (view_)
+        view_->SetLogAvailable(available);
+}
+
 TTrendView* TLiveTrend::View()
 {
     if (!view_ && make_) {
         view_ = make_(store_);
         if (view_) {
+            view_->SetLogAvailable(logAvailable_);
             for (const auto& [time, text] : marks_)
                 view_->MarkEventAt(time, text);
             marks_.clear();

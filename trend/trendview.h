@@ -4,7 +4,12 @@
 //
 // Live, it shows the measurements handed to Append() and follows the newest
 // one over the chosen window (30 s, 2 min, 10 min, 1 h or all of the
-// session). Pausing stops the following; the samples still come in. Wheel
+// session). It follows in steps, as an oscilloscope sweeps: the time axis
+// stands still while the newest sample moves towards the right border, and
+// when it reaches it the window jumps forward by an eighth of its width
+// (the steps lie on a fixed grid of the time axis, so the newest sample is
+// always within the last eighth of the window; "all" grows by an eighth of
+// the session). Pausing stops the following; the samples still come in. Wheel
 // and drag zoom and pan the time axis, as do +/-, the arrow keys, and
 // Home/End, which return to the live view (in a log, its start and end);
 // panning or zooming pauses. The values under the mouse are read out above
@@ -12,8 +17,19 @@
 // direction of motion; parameter writes are marked on the time axis.
 //
 // ShowLog() shows an opened log instead of the stream and ShowLive() goes
-// back to it. The plot is drawn by QCustomPlot from a few points per pixel
-// column (trenddecimate.h), so a log of a million rows pans smoothly.
+// back to it. The Log button shows the log last shown; with
+// SetLogAvailable(true) it is enabled even before, and pressing it while
+// the live view is shown asks the owner for its log (LogRequested()), which
+// answers with ShowLog().
+//
+// The plot is drawn by QCustomPlot from a few points per pixel column
+// (trenddecimate.h, on a fixed grid of the time axis), so a log of a million
+// rows pans smoothly. A new sample redraws only what it changes: nothing
+// when its column's points stay as they were (a long window), else only the
+// lines, which have a layer of their own, over the part of the plot from
+// the first changed point on; the axes, grid, labels and marks are drawn
+// again only when the time axis jumps or a value axis changes. At most one
+// update per turn of the event loop.
 //
 // Export: ExportPng() and ExportSvg() write the plot as it is shown. The
 // Export button only asks (ExportRequested()): its owner chooses the file
@@ -34,6 +50,7 @@
 
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -88,6 +105,10 @@ public:
     TTrendLogSummary ShowLog(const TLogData& log);
     void ShowLive();
     bool IsShowingLog() const { return showingLog_; }
+    // Whether the owner has a log to show: the Log button is enabled then,
+    // whether or not one was shown here yet.
+    void SetLogAvailable(bool available);
+    bool IsLogAvailable() const { return logAvailable_; }
 
     int WindowSeconds() const { return windowSeconds_; }
     void SetWindowSeconds(int seconds);
@@ -110,15 +131,22 @@ public:
     const TTrendStore& LogStore() const { return log_; }
     // The plot, for tests and benchmarks.
     QCustomPlot* Plot() const { return plot_; }
-    // Brings the plot up to date and draws it now (normally it is drawn on
-    // the next turn of the event loop after a change).
+    // Brings the plot up to date and draws what changed now (normally that
+    // is done on the next turn of the event loop after a change).
     void Refresh();
+    // How the last update drew the plot: not at all, the lines only, or all
+    // of it (for tests and benchmarks).
+    enum TDrawn { dnNothing, dnLines, dnAll };
+    TDrawn LastDrawn() const { return lastDrawn_; }
 
 signals:
     void WindowSecondsChanged(int seconds);
     void PausedChanged(bool paused);
     void ShowingLogChanged(bool showingLog);
     void ExportRequested();
+    // The Log button was pressed while the live view is shown: the owner
+    // answers with ShowLog() (a log shown before is shown if it does not).
+    void LogRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -135,8 +163,16 @@ private:
     const TTrendStore& Shown() const { return showingLog_ ? log_ : *live_; }
     void SetView(double from, double to);
     bool FollowNewest(); // true when it moved the view (and rebuilt it)
-    void Rebuild();
+    // The points and value axes for the view; the earliest time whose line
+    // changed (+inf: none) and whether a value axis moved.
+    struct TRebuilt {
+        double changedFrom = std::numeric_limits<double>::infinity();
+        bool axesMoved = false;
+    };
+    TRebuilt Rebuild();
+    void UpdatePlot(bool now);
     void ScheduleRefresh();
+    void OnLogButton();
     void OnUserRange(const QCPRange& range);
     void OnMouseMove(QMouseEvent* event);
     void ZoomBy(double factor);
@@ -148,7 +184,10 @@ private:
     std::shared_ptr<TTrendStore> live_;
     TTrendStore log_;
     bool showingLog_ = false;
+    bool logAvailable_ = false;
     bool paused_ = false;
+    TDrawn lastDrawn_ = dnNothing;
+    int builtWidth_ = 0; // of the strips the points were made for
     int windowSeconds_ = 120;
     double from_ = 0;
     double to_ = 0;
@@ -162,7 +201,7 @@ private:
     QToolButton* logButton_ = nullptr;
     QToolButton* export_ = nullptr;
     QLabel* readout_ = nullptr;
-    QCustomPlot* plot_ = nullptr;
+    QCustomPlot* plot_ = nullptr; // a TTrendPlot (trendview.cpp)
     QCPAxisRect* rects_[TrendChannelCount] = {};
     QCPGraph* distance_[3] = {}; // by direction: none, up, down
     QCPGraph* current_ = nullptr;
@@ -189,6 +228,8 @@ public:
     void Append(const TMeasurementSample& sample);
     void BreakSeries();
     void MarkEvent(qint64 monotonicNs, const QString& text);
+    // Kept until the view is made, then handed to it.
+    void SetLogAvailable(bool available);
 
     const TTrendStore& Store() const { return *store_; }
     // The marks kept for a view not made yet (at most MaxEvents).
@@ -206,4 +247,5 @@ private:
     TMaker make_;
     QPointer<TTrendView> view_;
     std::deque<std::pair<double, QString>> marks_;
+    bool logAvailable_ = false;
 };

@@ -4,6 +4,9 @@
 // Compare with board, the line monitor, the Trend tab and its export.
 #include "advspinedit.h"
 #include "linemonitorwindow.h"
+#include "logfile.h"
+#include "logsheet.h"
+#include "logtesthelpers.h"
 #include "paramfile.h"
 #include "parameterfields.h"
 #include "ptyconsole.h"
@@ -65,6 +68,7 @@ private slots:
     void refusedParameterFileLeavesThePanel();
     void compareMarksWhatDiffersFromTheBoard();
     void monitorAndTrendShortcuts();
+    void trendPlotsTheOpenedLog();
     void trendExportsThePlot_data();
     void trendExportsThePlot();
 
@@ -180,6 +184,38 @@ void TestServiceTools::monitorAndTrendShortcuts()
         QVERIFY(b->geometry().left() > form.About->geometry().right());
         QVERIFY(b->geometry().right() < form.Logo->geometry().left());
     }
+}
+
+void TestServiceTools::trendPlotsTheOpenedLog()
+{
+    TPromptGuard prompt;
+    TMainForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.log"));
+    WriteLogFile(MakeRealisticLog(500), path);
+
+    // A log opened in the Log tab; the Trend tab's Log button plots it.
+    prompt->fileAnswers = QStringList{path};
+    form.Open->click();
+    QTRY_COMPARE(form.Log->Model()->Data().RowCount(), 501);
+    form.PageControl->setCurrentWidget(form.TrendPage);
+    TTrendView* view = form.Trend.View();
+    QVERIFY(view);
+    QVERIFY(!view->IsShowingLog());
+    emit view->LogRequested();
+    QVERIFY(view->IsShowingLog());
+    QVERIFY(!view->LogStore().IsEmpty());
+
+    // Another log opened replaces the one plotted.
+    const QString other = dir.filePath(QStringLiteral("other.log"));
+    WriteLogFile(MakeRealisticLog(50), other);
+    const auto before = view->LogStore().Size();
+    prompt->fileAnswers = QStringList{other};
+    form.Open->click();
+    QTRY_VERIFY(view->LogStore().Size() != before);
+    QVERIFY(view->IsShowingLog());
 }
 
 void TestServiceTools::trendExportsThePlot_data()

@@ -92,6 +92,7 @@ private slots:
     void wallClockSetBackDoesNotFoldTheTimeAxis();
     void fullStoreDropsTheOldest();
     void decimationKeepsPeaksAndBoundsThePoints();
+    void columnsOnTheTimeGridStayWhenTheViewMovesLessThanOne();
     void splitByDirectionKeepsTheLineWhole();
     void logRows_data();
     void logRows();
@@ -250,6 +251,35 @@ void TTrendLogicTest::decimationKeepsPeaksAndBoundsThePoints()
     // Zoomed in to fewer points than columns, every point is drawn as it is.
     const TTrendLine close = DecimateChannel(store, tcDistance, 1e9 + 1000, 1e9 + 1100, columns);
     QCOMPARE(close.Size(), 501 + 2);
+}
+
+void TTrendLogicTest::columnsOnTheTimeGridStayWhenTheViewMovesLessThanOne()
+{
+    // An hour at 5 Hz of a noisy wave on 1000 columns (3.6 s each).
+    TTrendStore store;
+    for (int i = 0; i < 18000; ++i)
+        store.AppendPoint(1.8e9 + i * 0.2, float(std::sin(i * 0.05) + (i * 7919 % 101) / 100.0), 0, 0, tdUp, false);
+    const int columns = 1000;
+    const double from = store.FirstTime() + 3.6 * 10;
+    const double to = from + 3600 - 3.6 * 20;
+    const double width = (to - from) / columns;
+    auto inside = [&](const TTrendLine& line) {
+        std::vector<std::pair<double, double>> points;
+        for (qsizetype i = 0; i < line.Size(); ++i)
+            if (line.time[std::size_t(i)] >= from + 2 * width && line.time[std::size_t(i)] <= to - 2 * width)
+                points.emplace_back(line.time[std::size_t(i)], line.value[std::size_t(i)]);
+        return points;
+    };
+    const double shift = width * 0.37;
+    const TTrendLine grid = DecimateChannel(store, tcDistance, from, to, columns, TTrendColumns::OnTimeGrid);
+    const TTrendLine moved =
+        DecimateChannel(store, tcDistance, from + shift, to + shift, columns, TTrendColumns::OnTimeGrid);
+    QVERIFY(grid.Size() <= 2 * (columns + 1) + 2);
+    QCOMPARE(inside(moved), inside(grid));
+    // Counted from the view's border, the same move reshuffles the points.
+    const TTrendLine view = DecimateChannel(store, tcDistance, from, to, columns);
+    const TTrendLine viewMoved = DecimateChannel(store, tcDistance, from + shift, to + shift, columns);
+    QVERIFY(inside(viewMoved) != inside(view));
 }
 
 void TTrendLogicTest::splitByDirectionKeepsTheLineWhole()

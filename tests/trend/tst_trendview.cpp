@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The trend plot as the operator sees it, offscreen: the window choices,
-// pausing and the keys, the three lines on screen, an opened log, the
-// cursor read-out and the export to PNG and SVG; the live trend whose view
-// is made only when it is first wanted.
+// pausing and the keys, the three lines on screen, an opened log and the
+// Log button that asks for one, the cursor read-out and the export to PNG
+// and SVG; what a new sample redraws; the live trend whose view is made
+// only when it is first wanted.
 #include "logtesthelpers.h"
 #include "trendview.h"
 
@@ -53,6 +54,23 @@ int CountPixels(const QImage& image, const QColor& colour)
     return n;
 }
 
+// Whether the view follows the newest sample: it lies within the last
+// eighth of the window (the window steps forward by an eighth).
+bool Follows(const TTrendView& view)
+{
+    const auto [from, to] = view.VisibleRange();
+    const double last = view.LiveStore().LastTime();
+    return last <= to && to - last <= (to - from) / 8 + 1e-6;
+}
+
+QAbstractButton* LogButton(const TTrendView& view)
+{
+    for (QAbstractButton* b : view.findChildren<QAbstractButton*>())
+        if (b->accessibleName() == QStringLiteral("Show the opened log"))
+            return b;
+    return nullptr;
+}
+
 } // namespace
 
 class TTrendViewTest : public QObject {
@@ -67,6 +85,8 @@ private slots:
     void cursorReadsOutTheValuesAndEventsAreMarked();
     void exportsPngAndSvg();
     void everyControlHasAnAccessibleName();
+    void followsInStepsAndRedrawsOnlyWhatChanged();
+    void logButtonAsksForTheOwnersLog();
     void liveTrendMadeLaterShowsTheStreamSoFar();
     void liveTrendKeepsTheNewestMarksUntilItsViewIsMade();
 };
@@ -91,8 +111,15 @@ void TTrendViewTest::windowChoiceSetsTheVisibleRange()
     view.Refresh();
     const TTrendStore& s = view.LiveStore();
     const auto [from, to] = view.VisibleRange();
-    QCOMPARE(to, s.LastTime());
-    QCOMPARE(from, seconds ? s.LastTime() - seconds : s.FirstTime());
+    QVERIFY(Follows(view));
+    if (seconds) {
+        QCOMPARE(to - from, double(seconds));
+        // On the grid of eighths of the window.
+        const double steps = to / (seconds / 8.0);
+        QCOMPARE(steps, std::round(steps));
+    } else {
+        QCOMPARE(from, s.FirstTime());
+    }
     // The axis shows the same.
     const QCPRange axis = view.Plot()->axisRect(2)->axis(QCPAxis::atBottom)->range();
     QCOMPARE(axis.lower, from);
@@ -115,7 +142,7 @@ void TTrendViewTest::pauseHoldsTheViewWhileSamplesComeIn()
     QCOMPARE(view.VisibleRange(), held);
     QCOMPARE(view.LiveStore().Size(), 1050);
     view.SetPaused(false);
-    QTRY_COMPARE(view.VisibleRange().second, view.LiveStore().LastTime());
+    QTRY_VERIFY(Follows(view));
     QCOMPARE(paused.size(), 2);
 }
 
@@ -193,7 +220,7 @@ void TTrendViewTest::showsAnOpenedLogAndGoesBackToLive()
     QCOMPARE(view.VisibleRange().first, view.LogStore().FirstTime());
     view.ShowLive();
     QVERIFY(!view.IsShowingLog());
-    QTRY_COMPARE(view.VisibleRange().second, view.LiveStore().LastTime());
+    QTRY_VERIFY(Follows(view));
     QCOMPARE(mode.size(), 2);
 }
 
@@ -275,6 +302,90 @@ void TTrendViewTest::everyControlHasAnAccessibleName()
     QCOMPARE(asked.size(), 1);
 }
 
+void TTrendViewTest::followsInStepsAndRedrawsOnlyWhatChanged()
+{
+    TTrendView view;
+    view.resize(900, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.SetWindowSeconds(600);
+    Feed(view, 0, 3000);
+    view.Refresh();
+    QVERIFY(Follows(view));
+    view.Refresh(); // laid out for the labels of these samples
+    view.Refresh(); // nothing new
+    QCOMPARE(view.LastDrawn(), TTrendView::dnNothing);
+    const auto start = view.VisibleRange();
+    // Samples that stay inside the window: the time axis stands and only
+    // the lines are drawn again, to the picture a full replot gives.
+    int next = 3000;
+    for (; view.LiveStore().LastTime() + 0.2 < start.second; ++next) {
+        Feed(view, next, 1);
+        view.Refresh();
+        QCOMPARE(view.VisibleRange(), start);
+        QCOMPARE(view.LastDrawn(), TTrendView::dnLines);
+    }
+    QVERIFY(next > 3000);
+    const QImage drawn = view.Plot()->grab().toImage();
+    view.Plot()->replot(QCustomPlot::rpImmediateRefresh);
+    QCOMPARE(drawn, view.Plot()->grab().toImage());
+    // The newest sample reaches the right border: the window jumps an
+    // eighth forward and everything is drawn.
+    Feed(view, next, 2);
+    view.Refresh();
+    QCOMPARE(view.LastDrawn(), TTrendView::dnAll);
+    QCOMPARE(view.VisibleRange(), qMakePair(start.first + 75, start.second + 75));
+    QVERIFY(Follows(view));
+}
+
+void TTrendViewTest::logButtonAsksForTheOwnersLog()
+{
+    TTrendView view;
+    view.resize(900, 600);
+    view.show();
+    Feed(view, 0, 100);
+    QAbstractButton* log = LogButton(view);
+    QVERIFY(log);
+    QVERIFY(!log->isEnabled()); // nothing to show
+    QSignalSpy asked(&view, &TTrendView::LogRequested);
+    view.SetLogAvailable(true);
+    QVERIFY(log->isEnabled());
+
+    // Unanswered, the button stays up and the live view stays.
+    log->click();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(!view.IsShowingLog());
+    QVERIFY(!log->isChecked());
+
+    const TLogData data = MakeRealisticLog(500);
+    connect(&view, &TTrendView::LogRequested, &view, [&] { view.ShowLog(data); });
+    log->click();
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(view.IsShowingLog());
+    QVERIFY(log->isChecked());
+    QCOMPARE(view.LogStore().Size(), 500);
+    log->click(); // shown already: nothing asked
+    QCOMPARE(asked.size(), 2);
+
+    // Back to live; the log is gone from the owner, the one shown stays.
+    view.ShowLive();
+    view.SetLogAvailable(false);
+    QVERIFY(log->isEnabled());
+
+    // The live trend hands the state to its view when it is made.
+    TLiveTrend live;
+    std::unique_ptr<TTrendView> made;
+    live.SetMaker([&made](std::shared_ptr<TTrendStore> store) {
+        made = std::make_unique<TTrendView>(std::move(store));
+        return made.get();
+    });
+    live.SetLogAvailable(true);
+    QVERIFY(live->IsLogAvailable());
+    QVERIFY(LogButton(*live.View())->isEnabled());
+    live.SetLogAvailable(false);
+    QVERIFY(!LogButton(*live.View())->isEnabled());
+}
+
 void TTrendViewTest::liveTrendMadeLaterShowsTheStreamSoFar()
 {
     // The same stream into a view made at once and into a live trend whose
@@ -328,7 +439,7 @@ void TTrendViewTest::liveTrendMadeLaterShowsTheStreamSoFar()
     const int items = view->Plot()->itemCount();
     Feed(live, 130, 10);
     QCOMPARE(view->LiveStore().Size(), 130);
-    QTRY_COMPARE(view->VisibleRange().second, view->LiveStore().LastTime());
+    QTRY_VERIFY(Follows(*view));
     live.MarkEvent(qint64(135) * 200 * Ms, QStringLiteral("PidI 3"));
     QCOMPARE(live.PendingMarks(), 0);
     QCOMPARE(view->Plot()->itemCount(), items + 4);
