@@ -13,13 +13,19 @@
 #include "settings.h"
 #include "syscolors.h"
 #include "transfer.h"
+#include "vrLineMeter.h"
+#include "vrarrow.h"
+#include "vrdigitgroup.h"
+#include "vrthermometer.h"
 #include "vrshadowbutton.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QLabel>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
@@ -93,6 +99,24 @@ TMainForm::TMainForm(QWidget* parent)
     Guarded(this, [this] { FormCreate(); });
     firm_.SetMaker([this] { return new TFirm(this); });
     msgWindow_ = std::make_unique<TMsgWindow>(this);
+
+    // What a screen reader says of the instruments: their names and the
+    // units of their values.
+    Distance->setAccessibleName(QStringLiteral("Distance"));
+    Distance->SetUnit(QStringLiteral("mm"));
+    ThermoMeter->SetUnit(QStringLiteral("\u00B0C"));
+    AmperMeter->SetUnit(QStringLiteral("A"));
+
+    // The window opens with the focus where it always did, on the first
+    // control below the tool bar; its buttons are reached by Tab from there.
+    QWidget* first = nextInFocusChain();
+    for (; first && first != this; first = first->nextInFocusChain()) {
+        if (first->parentWidget() != ToolPanel && (first->focusPolicy() & Qt::TabFocus) && first->isEnabled()
+            && first->isVisibleTo(this))
+            break;
+    }
+    if (first && first != this)
+        first->setFocus(Qt::OtherFocusReason);
 }
 
 TMainForm::~TMainForm() = default;
@@ -110,6 +134,32 @@ void TMainForm::BuildToolBar()
     Export = ToolButton(ToolPanel, "Export", gExport, QStringLiteral("Export log file to excel"), {215, 8, 47, 49});
     Setup = ToolButton(ToolPanel, "Setup", gSetup, QStringLiteral("Set network via USB"), {268, 8, 45, 49});
     About = ToolButton(ToolPanel, "About", gAbout, QStringLiteral("About "), {383, 9, 45, 49});
+
+    // Each button is reached by Tab and by its keys anywhere in the window;
+    // its tool tip tells the keys, the status bar the hint alone.
+    const struct {
+        QToolButton* button;
+        QKeySequence keys;
+    } keys[] = {
+        {Open, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {Save, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {Print, QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {Export, QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {Setup, QKeySequence(Qt::CTRL | Qt::Key_U)},
+        {About, QKeySequence(Qt::Key_F1)},
+    };
+    for (const auto& k : keys) {
+        QToolButton* b = k.button;
+        b->setFocusPolicy(Qt::TabFocus);
+        SetHint(b, b->statusTip(), k.keys);
+        auto* s = new QShortcut(k.keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, b, [b] {
+            if (b->isEnabled())
+                b->click();
+        });
+    }
 
     Logo = new QLabel(ToolPanel);
     Logo->setObjectName(QStringLiteral("Logo"));

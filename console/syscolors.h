@@ -5,9 +5,11 @@
 
 #include "vrcolor.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QColor>
 #include <QFont>
+#include <QKeySequence>
 #include <QPalette>
 #include <QWidget>
 
@@ -60,9 +62,22 @@ void SetTextColor(W* w, const QColor& color)
     w->setPalette(p);
 }
 
-// The hint of a control: its tool tip and what the status bar shows.
+// The hint of a control: its tool tip and what the status bar shows. It also
+// names the control to a screen reader unless it has a name already or is a
+// button with a caption (the caption names it, the tool tip describes it).
 inline void SetHint(QWidget* w, const QString& hint)
 {
     w->setToolTip(hint);
     w->setStatusTip(hint);
+    const auto* button = qobject_cast<QAbstractButton*>(w);
+    if (w->accessibleName().isEmpty() && !(button && !button->text().isEmpty()))
+        w->setAccessibleName(hint.trimmed());
+}
+
+// The hint of a control reached by `keys`: the tool tip tells the keys
+// ("Open log file (Ctrl+O)"), the status bar shows the hint alone.
+inline void SetHint(QWidget* w, const QString& hint, const QKeySequence& keys)
+{
+    SetHint(w, hint);
+    w->setToolTip(hint + QStringLiteral(" (") + keys.toString(QKeySequence::PortableText) + QLatin1Char(')'));
 }

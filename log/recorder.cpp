@@ -280,7 +280,12 @@ public:
             data = csv_.constData();
             bytes = csv_.size();
         }
-        if (!WriteAt(fd_, data, bytes, end_) || !Sync(fd_)) {
+        // The kernel keeps what was written when the program is killed, so
+        // a kill never finds the counts ahead of the rows; the rows go to
+        // the disk itself at most every RecordSyncMs, against a power cut.
+        const auto now = std::chrono::steady_clock::now();
+        const bool sync = now - synced_ >= std::chrono::milliseconds(RecordSyncMs);
+        if (!WriteAt(fd_, data, bytes, end_) || (sync && !Sync(fd_))) {
             reason = SystemReason(errno);
             lines_.Discard();
             // Whatever part of the batch got there goes: the file ends with
@@ -290,6 +295,8 @@ public:
             Sync(fd_);
             return false;
         }
+        if (sync)
+            synced_ = now;
         end_ += bytes;
         lines_.Written();
         rows_ += qint64(rows.size());
@@ -327,6 +334,7 @@ private:
     int fd_;
     TRecordFormat format_;
     qint64 end_;
+    std::chrono::steady_clock::time_point synced_ = std::chrono::steady_clock::now();
     qint64 rows_ = 0;
     TLogLines lines_;
     QByteArray csv_;

@@ -11,8 +11,8 @@
 // Threads. Append runs on the owner's thread (the poll's, the user
 // interface's) and only formats the row and queues it: it never waits for
 // the disk. A writer thread of the recorder takes the queue every
-// RecordBatchMs (sooner once RecordBatchRows are waiting), writes it in one
-// go and syncs it to the disk. The two share a lock only to put one row on
+// RecordBatchMs (sooner once RecordBatchRows are waiting) and writes it in
+// one go; every RecordSyncMs it also syncs the file to the disk. The two share a lock only to put one row on
 // the queue and to take the whole queue. What the writer has to tell (rows
 // on the disk, a failure, the end of the grid) reaches the owner's thread as
 // the signals below. A kill of the process loses the rows of the last
@@ -22,7 +22,7 @@
 // counts cannot simply be written last. They are written with the row count
 // in seven digits with leading zeros ("6,0000042": the reader, and any plain
 // integer parse, takes leading zeros) and rewritten in place, inside the
-// first page, after each batch has been synced to the disk. A log that ends
+// first page, after each batch has been written. A log that ends
 // at any moment (kill -9, a crash of the console) therefore declares no row
 // it does not hold; rows written after the last counts line lie beyond the
 // declared rows, and the reader skips them. The reader refuses a file whose
@@ -101,6 +101,10 @@ TRecordRow RecordHeaderRow();
 inline constexpr int RecordBatchMs = 500;
 // ...and at once when this many rows wait.
 inline constexpr int RecordBatchRows = 4096;
+// The most time between two syncs of the rows to the disk itself (a kill
+// of the program loses nothing the writer wrote; a power cut may lose what
+// was written since the last sync).
+inline constexpr int RecordSyncMs = 5000;
 // The most rows a recording holds: a log grid's rows less the header row.
 inline constexpr qint64 RecordMaxRows = 1048576 - 1;
 

@@ -51,6 +51,15 @@ TSetPanel::TSetPanel(QWidget* parent)
         f->setToolTip(QString::fromLatin1(info.hint));
         f->setStatusTip(QString::fromLatin1(info.hint));
         f->SetTextColor(QColor(info.color));
+        // The panel's colours are its own, whatever the desktop's theme: the
+        // field's text on white.
+        QPalette fp = f->Editor()->palette();
+        fp.setColor(QPalette::Base, Qt::white);
+        f->Editor()->setPalette(fp);
+        // A screen reader names the field by its label; the editor's text
+        // is its value.
+        f->setAccessibleName(QString::fromLatin1(info.label).trimmed());
+        f->Editor()->setAccessibleName(QString::fromLatin1(info.label).trimmed());
         f->SetBounds(SetPanelLayout::FieldRect(TParamField(i)));
         fields_[i] = f;
         connect(f, &TAdvSpinEdit::TextChanged, this, [this, i] { MarksMayHaveChanged(UpdateField(i)); });

@@ -15,8 +15,10 @@ TRadioGroup::TRadioGroup(QWidget* parent)
     group_->setExclusive(true);
     grid_->setContentsMargins(8, 4, 8, 4);
     connect(group_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-        if (checked)
+        if (checked) {
+            UpdateTabStop();
             emit ItemIndexChanged(ItemIndex());
+        }
     });
 }
 
@@ -34,6 +36,7 @@ void TRadioGroup::SetItems(const QStringList& items)
     }
     Arrange();
     SetItemIndex(keep);
+    UpdateTabStop();
 }
 
 QStringList TRadioGroup::Items() const
@@ -79,8 +82,19 @@ void TRadioGroup::SetItemIndex(int index)
         for (QRadioButton* b : buttons_)
             b->setChecked(false);
         group_->setExclusive(true);
+        UpdateTabStop();
         emit ItemIndexChanged(-1);
         return;
     }
     buttons_[index]->setChecked(true);
+}
+
+void TRadioGroup::UpdateTabStop()
+{
+    // As on every desktop, Tab enters the group at its selected item (at the
+    // first while none is selected) and the arrow keys move the selection
+    // (QAbstractButton does that among the buttons of one exclusive group).
+    const int stop = std::max(0, ItemIndex());
+    for (int i = 0; i < Count(); ++i)
+        buttons_[i]->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A captioned group of radio buttons laid out in columns, with the selected
-// item as an index: -1 when nothing is selected.
+// item as an index: -1 when nothing is selected. Tab enters the group at the
+// selected item; the arrow keys move the selection.
 #pragma once
 
 #include <QGroupBox>
@@ -35,6 +36,8 @@ signals:
 
 private:
     void Arrange();
+    // Only the selected item (the first while none is) takes Tab.
+    void UpdateTabStop();
 
     QList<QRadioButton*> buttons_;
     QButtonGroup* group_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vrLineMeter.h"
 
+#include "vraccessible.h"
 #include "vrnumberformat.h"
 
 #include <QFont>
@@ -37,6 +38,7 @@ void DrawBitmap(QPainter& painter, const TBitmapPlacement& placement, const QIma
 TvrLineMeter::TvrLineMeter(QWidget* owner)
     : TVrGraphicImageControl(owner)
 {
+    InstallVrAccessible();
     // 1. The control itself: opaque, 90 x 230 at the owner's origin, silver,
     //    Arial 10 points (13 pixels at 96 dpi) in blue.
     setAttribute(Qt::WA_OpaquePaintEvent, true);
@@ -155,8 +157,10 @@ void TvrLineMeter::RegionChanged(TVrPersistent*)
     RequestRepaint();
 }
 
-void TvrLineMeter::IndicatorChanged(TVrPersistent*)
+void TvrLineMeter::IndicatorChanged(TVrPersistent* sender)
 {
+    if (sender == FValue.get())
+        VrAccessibleValueChanged(this);
     if (!Loading()) {
         const double v = FValue->FValue;
         if (v > FPeakMax->FValue)
@@ -495,4 +499,12 @@ void TvrLineMeter::DrawIndicator(const TVrLiniarIndicator& indicator)
                               indicator.FDrawnBitmap);
         break;
     }
+}
+
+QString TvrLineMeter::AccessibleValue() const
+{
+    if (!FValue)
+        return {};
+    const QString number = QString::number(FValue->Value());
+    return FUnit.isEmpty() ? number : number + QLatin1Char(' ') + FUnit;
 }

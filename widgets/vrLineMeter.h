@@ -45,6 +45,8 @@ class TvrLineMeter : public TVrGraphicImageControl {
     Q_PROPERTY(TVrLiniarIndicator* SetPoint READ SetPoint)
     Q_PROPERTY(TVrLiniarIndicator* PeakMin READ PeakMin)
     Q_PROPERTY(TVrLiniarIndicator* PeakMax READ PeakMax)
+    Q_PROPERTY(QString Unit READ Unit WRITE SetUnit)
+    Q_PROPERTY(QString AccessibleValue READ AccessibleValue)
     Q_PROPERTY(TVrLiniarIndicator* Value READ Value)
 public:
     // A meter without an owner is a fresh instance and starts with a sample
@@ -92,6 +94,12 @@ public:
     int ValueToPosition(double v) const;
     // The label text of a value, in the user's locale (QLocale()).
     QString FormatLabel(double v) const;
+
+    // The unit a screen reader says after the value ("A"); none by default.
+    QString Unit() const { return FUnit; }
+    void SetUnit(const QString& unit) { FUnit = unit; }
+    // The value marker's value as a screen reader says it, with the unit.
+    QString AccessibleValue() const;
 
     // The rectangle and flags of the last text drawn.
     TVrRect LastTextRect() const { return TheRect; }
@@ -160,6 +168,7 @@ private:
     std::unique_ptr<TVrLiniarIndicator> FPeakMin;
     std::unique_ptr<TVrLiniarIndicator> FPeakMax;
     std::unique_ptr<TVrLiniarIndicator> FValue;
+    QString FUnit;
     TVrDirection FDirection = voVertical;
     bool FShowRegions = true;
     bool FShowCaption = false;

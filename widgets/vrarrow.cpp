@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vrarrow.h"
 
+#include "vraccessible.h"
+
 #include <QPainter>
 #include <QTransform>
 
@@ -11,6 +13,7 @@ TVrArrow::TVrArrow(QWidget* parent)
     , FActiveColor(VrRGB(0, 0, 255))
     , FInactiveColor(VrRGB(0, 255, 0))
 {
+    InstallVrAccessible();
     SetColor(VrRGB(133, 152, 124));
 }
 
@@ -20,6 +23,18 @@ void TVrArrow::SetDirection(TVrArrowDirection direction)
         return;
     FDirection = direction;
     RequestRepaint();
+    VrAccessibleValueChanged(this);
+}
+
+QString TVrArrow::AccessibleValue() const
+{
+    switch (FDirection) {
+    case pdUp: return QStringLiteral("up");
+    case pdDown: return QStringLiteral("down");
+    case pdLeft: return QStringLiteral("left");
+    case pdRight: return QStringLiteral("right");
+    }
+    return {};
 }
 
 void TVrArrow::SetActive(bool active)

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QPolygonF>
 #include <QSize>
+#include <QString>
 
 class TVrArrow : public TVrGraphicImageControl {
     Q_OBJECT
@@ -16,6 +17,7 @@ class TVrArrow : public TVrGraphicImageControl {
     Q_PROPERTY(bool Active READ Active WRITE SetActive)
     Q_PROPERTY(TColor ActiveColor READ ActiveColor WRITE SetActiveColor)
     Q_PROPERTY(TColor InactiveColor READ InactiveColor WRITE SetInactiveColor)
+    Q_PROPERTY(QString AccessibleValue READ AccessibleValue)
 public:
     enum TVrArrowDirection { pdUp, pdDown, pdLeft, pdRight };
     Q_ENUM(TVrArrowDirection)
@@ -35,6 +37,8 @@ public:
 
     // The colour the arrow is drawn in now.
     TColor ArrowColor() const { return FActive ? FActiveColor : FInactiveColor; }
+    // The direction as a screen reader says it: "up", "down", "left", "right".
+    QString AccessibleValue() const;
 
 protected:
     void Paint() override;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vrdigitgroup.h"
 
+#include "vraccessible.h"
 #include "vrnumberformat.h"
 
 #include <QPaintEvent>
@@ -184,6 +185,7 @@ TVrDigitGroup::TVrDigitGroup(QWidget* parent)
     , FLitColor(VrRGB(0, 0, 255))
     , FUnlitColor(VrRGB(133, 152, 124))
 {
+    InstallVrAccessible();
     SetColor(VrRGB(133, 152, 124));
     SetTransparent(true);
     FText = DigitGroupText(FValue, FDigits, FDecimals, FLeadingZero);
@@ -440,6 +442,14 @@ void TVrDigitGroup::SetValue(double value)
         return;
     FValue = value;
     Refresh();
+    VrAccessibleValueChanged(this);
+}
+
+QString TVrDigitGroup::AccessibleValue() const
+{
+    // 016.52 on the digits is "16.52 mm" to a screen reader.
+    const QString number = DigitGroupText(FValue, FDigits, FDecimals, false).trimmed();
+    return FUnit.isEmpty() ? number : number + QLatin1Char(' ') + FUnit;
 }
 
 void TVrDigitGroup::SetDigits(int digits)

@@ -66,6 +66,8 @@ class TVrDigitGroup : public TVrGraphicImageControl {
     Q_PROPERTY(TColor UnlitColor READ UnlitColor WRITE SetUnlitColor)
     Q_PROPERTY(bool OnlyLitSegments READ OnlyLitSegments WRITE SetOnlyLitSegments)
     Q_PROPERTY(QString Text READ Text)
+    Q_PROPERTY(QString Unit READ Unit WRITE SetUnit)
+    Q_PROPERTY(QString AccessibleValue READ AccessibleValue)
 public:
     static constexpr int MaxDigits = 15;
 
@@ -97,6 +99,11 @@ public:
 
     // What the digits show now, as DigitGroupText gives it.
     QString Text() const { return FText; }
+    // The unit a screen reader says after the number without its leading zeros and the unit ("mm"); none by default.
+    QString Unit() const { return FUnit; }
+    void SetUnit(const QString& unit) { FUnit = unit; }
+    // The value as a screen reader says it.
+    QString AccessibleValue() const;
 
 protected:
     void Paint() override;
@@ -179,6 +186,7 @@ private:
     TColor FUnlitColor;
     bool FOnlyLitSegments = true;
     QString FText;
+    QString FUnit;
 };
 
 // The text the group shows for `value`: exactly `digits` digit characters

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "vrthermometer.h"
 
+#include "vraccessible.h"
 #include "vrnumberformat.h"
 
 #include <QFont>
@@ -27,6 +28,7 @@ TvrThermoMeter::TvrThermoMeter(QWidget* parent)
     : TVrGraphicImageControl(parent)
     , FFormatText(QStringLiteral("%s"))
 {
+    InstallVrAccessible();
     SetTransparent(true);
     SetFontColor(clBlack);
     FShown = Shown();
@@ -106,6 +108,7 @@ void TvrThermoMeter::SetValue(double value)
             FPeakMax = value;
     }
     RefreshShown();
+    VrAccessibleValueChanged(this);
 }
 
 void TvrThermoMeter::ResetPeaks()
@@ -342,4 +345,10 @@ void TvrThermoMeter::Paint()
     marker(FPeakMinVisible, FPeakMin, QColor(0, 0, 255));
     marker(FPeakMaxVisible, FPeakMax, QColor(255, 0, 0));
     marker(FValueMarkerVisible, FValue, scale);
+}
+
+QString TvrThermoMeter::AccessibleValue() const
+{
+    const QString number = ThermoLabelText(FValue, FDecimals, QStringLiteral("%s"));
+    return FUnit.isEmpty() ? number : number + QLatin1Char(' ') + FUnit;
 }

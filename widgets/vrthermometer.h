@@ -46,6 +46,8 @@ class TvrThermoMeter : public TVrGraphicImageControl {
     Q_PROPERTY(bool ValueMarkerVisible READ ValueMarkerVisible WRITE SetValueMarkerVisible)
     Q_PROPERTY(double PeakMin READ PeakMin)
     Q_PROPERTY(double PeakMax READ PeakMax)
+    Q_PROPERTY(QString Unit READ Unit WRITE SetUnit)
+    Q_PROPERTY(QString AccessibleValue READ AccessibleValue)
 public:
     // A plain thermometer: 0 to 100, major step 20, minor step 5, offset 20,
     // ticks 14 and 8 px, black scale, "%s", no decimals, red column, no
@@ -102,6 +104,12 @@ public:
     // Both peaks to the present value.
     void ResetPeaks();
 
+    // The unit a screen reader says after the value ("mm"); none by default.
+    QString Unit() const { return FUnit; }
+    void SetUnit(const QString& unit) { FUnit = unit; }
+    // The value as a screen reader says it: with Decimals decimals and the unit.
+    QString AccessibleValue() const;
+
     static constexpr int MaxTicks = 2000;
 
 protected:
@@ -142,6 +150,7 @@ private:
     double FPeakMin = 0;
     double FPeakMax = 0;
     TShown FShown;
+    QString FUnit;
     // The glass outline of the last layout painted.
     struct TGlass {
         QRect layoutGlass;

@@ -194,7 +194,9 @@ void TestMainForm::layoutOfToolBar()
     };
     for (const auto& r : rows) {
         QCOMPARE(r.button->geometry(), r.geometry);
-        QCOMPARE(r.button->toolTip(), QLatin1String(r.hint));
+        // The hint in the status bar; the tool tip adds the button's keys.
+        QCOMPARE(r.button->statusTip(), QLatin1String(r.hint));
+        QVERIFY2(r.button->toolTip().startsWith(QLatin1String(r.hint)), qPrintable(r.button->toolTip()));
         QCOMPARE(r.button->iconSize(), QSize(32, 32));
     }
     QCOMPARE(f.Logo->geometry(), QRect(1046, 8, 298, 57));
