@@ -12,6 +12,7 @@
 #include "recorder.h"
 #include "settings.h"
 #include "syscolors.h"
+#include "toolbutton.h"
 #include "transfer.h"
 #include "vrLineMeter.h"
 #include "vrarrow.h"
@@ -38,15 +39,7 @@ constexpr int kClientHeight = 825;
 
 QToolButton* ToolButton(QWidget* parent, const char* name, TGlyph glyph, const QString& hint, QRect geometry)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoRaise(true);
-    b->setIcon(GlyphIcon(glyph));
-    b->setIconSize(QSize(32, 32));
-    b->setGeometry(geometry);
-    b->setFocusPolicy(Qt::NoFocus);
-    SetHint(b, hint);
-    return b;
+    return MakeToolButton(parent, name, GlyphIcon(glyph), hint, geometry);
 }
 
 } // namespace

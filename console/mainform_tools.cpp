@@ -12,6 +12,7 @@
 #include "recorder.h"
 #include "setpanel.h"
 #include "syscolors.h"
+#include "toolbutton.h"
 #include "toolglyphs.h"
 #include "transfer.h"
 #include "trendview.h"
@@ -30,14 +31,7 @@ namespace {
 
 QToolButton* ServiceButton(QWidget* parent, const char* name, TToolGlyph glyph, const QString& hint, int x)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoRaise(true);
-    b->setIcon(ToolGlyphIcon(glyph));
-    b->setIconSize(QSize(32, 32));
-    b->setGeometry(x, 8, 45, 49);
-    b->setFocusPolicy(Qt::NoFocus);
-    SetHint(b, hint);
+    QToolButton* b = MakeToolButton(parent, name, ToolGlyphIcon(glyph), hint, QRect(x, 8, 45, 49));
     b->setAccessibleName(hint);
     return b;
 }
