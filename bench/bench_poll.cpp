@@ -48,29 +48,12 @@ struct TStretches {
 
 qint64 gServer = -1; // the display server's process, or -1
 
-// The CPU share of this process and of the display server while the event
-// loop runs for ms.
-struct TShare {
-    double self = 0;
-    double server = 0;
-};
-
-TShare Measure(int ms)
+TCpuShare Measure(int ms)
 {
-    const TCpuTime cpu0 = ProcessCpu();
-    const double server0 = gServer > 0 ? ProcessRunSeconds(gServer) : 0;
-    QElapsedTimer clock;
-    clock.start();
-    RunLoopFor(ms);
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    TShare s;
-    s.self = 100.0 * (ProcessCpu().Total() - cpu0.Total()) / seconds;
-    if (gServer > 0)
-        s.server = 100.0 * (ProcessRunSeconds(gServer) - server0) / seconds;
-    return s;
+    return MeasureCpuShare(ms, gServer);
 }
 
-TFigures Figures(const TShare& idle, const TShare& poll, const TShare& after, double shownPerSecond)
+TFigures Figures(const TCpuShare& idle, const TCpuShare& poll, const TCpuShare& after, double shownPerSecond)
 {
     TFigures f = {{"idle CPU %", idle.self}, {"polling CPU %", poll.self}, {"after hang-up CPU %", after.self}};
     if (gServer > 0) {
@@ -91,23 +74,15 @@ TFigures ConsoleRun(const QString& program, const QString& folder, const TStretc
         return {};
     }
     TPromptGuard prompt;
-    auto form = std::make_unique<TMainForm>();
-    TComPortSettings s = form->ComPort1.Settings();
-    s.port = board.Link();
-    form->ComPort1.SetSettings(s);
-    form->show();
-    RunLoopFor(300);
-    int shown = 0;
-    QObject::connect(form.get(), &TMainForm::MeasurementAccepted, [&shown] { ++shown; });
-
-    form->Connect->click();
-    if (!WaitUntil([&] { return form->Connect->text() == QLatin1String("Connected"); }, 5000)) {
-        std::printf("    the board did not acknowledge the connect\n");
+    auto form = ConnectedConsole(board.Link());
+    if (!form) {
         failed = true;
         return {};
     }
+    int shown = 0;
+    QObject::connect(form.get(), &TMainForm::MeasurementAccepted, [&shown] { ++shown; });
     RunLoopFor(300);
-    const TShare idle = Measure(t.idleMs);
+    const TCpuShare idle = Measure(t.idleMs);
 
     form->StartStop->click();
     if (!WaitUntil([&] { return form->MeasureTimer.isActive(); }, 5000)) {
@@ -117,13 +92,13 @@ TFigures ConsoleRun(const QString& program, const QString& folder, const TStretc
     }
     RunLoopFor(400);
     shown = 0;
-    const TShare poll = Measure(t.pollMs);
+    const TCpuShare poll = Measure(t.pollMs);
     const double shownPerSecond = shown / (t.pollMs / 1000.0);
 
     board.Hangup();
     WaitUntil([&] { return form->Connect->text() != QLatin1String("Connected"); }, 3000);
     RunLoopFor(300);
-    const TShare after = Measure(t.afterMs);
+    const TCpuShare after = Measure(t.afterMs);
     if (form->Connect->text() == QLatin1String("Connected"))
         std::printf("    the console did not notice the hang-up\n");
     form.reset();
@@ -148,18 +123,18 @@ TFigures MinimalRun(const QString& program, const QString& folder, const TStretc
         return {};
     }
     RunLoopFor(300);
-    const TShare idle = Measure(t.idleMs);
+    const TCpuShare idle = Measure(t.idleMs);
 
     poller->StartPolling();
     RunLoopFor(400);
     const int shown0 = poller->Shown();
-    const TShare poll = Measure(t.pollMs);
+    const TCpuShare poll = Measure(t.pollMs);
     const double shownPerSecond = (poller->Shown() - shown0) / (t.pollMs / 1000.0);
 
     board.Hangup();
     WaitUntil([&] { return !poller->IsOpen(); }, 3000);
     RunLoopFor(300);
-    const TShare after = Measure(t.afterMs);
+    const TCpuShare after = Measure(t.afterMs);
     poller.reset();
     QCoreApplication::processEvents();
     return Figures(idle, poll, after, shownPerSecond);

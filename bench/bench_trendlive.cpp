@@ -18,7 +18,6 @@
 // recording goes to a log file in a temporary folder.
 #include "benchboard.h"
 #include "benchharness.h"
-#include "mainform.h"
 #include "recorder.h"
 #include "recordingprompt.h"
 #include "vrshadowbutton.h"
@@ -43,20 +42,13 @@ TFigures Run(const QString& program, const QString& folder, int pollMs, bool tre
         return {};
     }
     TPromptGuard prompt;
-    auto form = std::make_unique<TMainForm>();
-    TComPortSettings s = form->ComPort1.Settings();
-    s.port = board.Link();
-    form->ComPort1.SetSettings(s);
-    form->show();
-    RunLoopFor(300);
-    int shown = 0;
-    QObject::connect(form.get(), &TMainForm::MeasurementAccepted, [&shown] { ++shown; });
-    form->Connect->click();
-    if (!WaitUntil([&] { return form->IndicatorConnected(); }, 5000)) {
-        std::printf("    the board did not acknowledge the connect\n");
+    auto form = ConnectedConsole(board.Link());
+    if (!form) {
         failed = true;
         return {};
     }
+    int shown = 0;
+    QObject::connect(form.get(), &TMainForm::MeasurementAccepted, [&shown] { ++shown; });
     form->StartStop->click();
     if (!WaitUntil([&] { return form->MeasureTimer.isActive(); }, 5000)) {
         std::printf("    the board did not acknowledge START\n");
@@ -78,16 +70,11 @@ TFigures Run(const QString& program, const QString& folder, int pollMs, bool tre
     }
     RunLoopFor(400);
     shown = 0;
-    const TCpuTime cpu0 = ProcessCpu();
-    const double server0 = gServer > 0 ? ProcessRunSeconds(gServer) : 0;
-    QElapsedTimer clock;
-    clock.start();
-    RunLoopFor(pollMs);
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    TFigures f = {{"polling CPU %", 100.0 * (ProcessCpu().Total() - cpu0.Total()) / seconds}};
+    const TCpuShare share = MeasureCpuShare(pollMs, gServer);
+    TFigures f = {{"polling CPU %", share.self}};
     if (gServer > 0)
-        f.push_back({"X polling CPU %", 100.0 * (ProcessRunSeconds(gServer) - server0) / seconds});
-    f.push_back({"shown per s", shown / seconds});
+        f.push_back({"X polling CPU %", share.server});
+    f.push_back({"shown per s", shown / (pollMs / 1000.0)});
     if (recording)
         form->Record->click();
     form.reset();

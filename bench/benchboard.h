@@ -5,11 +5,16 @@
 #pragma once
 
 #include "benchharness.h"
+#include "mainform.h"
+#include "vrshadowbutton.h"
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <cstdio>
+#include <memory>
 
 // The tarmisk-board program: --board PATH, else $TARMISK_BOARD, else
 // ../tools/board/tarmisk-board beside this program.
@@ -58,3 +63,21 @@ private:
     QString link_;
     QProcess process_;
 };
+
+// The console's main window on `link`, shown, its Connect clicked; null
+// (and a line printed) when the board does not acknowledge the connect.
+inline std::unique_ptr<TMainForm> ConnectedConsole(const QString& link)
+{
+    auto form = std::make_unique<TMainForm>();
+    TComPortSettings s = form->ComPort1.Settings();
+    s.port = link;
+    form->ComPort1.SetSettings(s);
+    form->show();
+    RunLoopFor(300);
+    form->Connect->click();
+    if (!WaitUntil([&] { return form->IndicatorConnected(); }, 5000)) {
+        std::printf("    the board did not acknowledge the connect\n");
+        return nullptr;
+    }
+    return form;
+}

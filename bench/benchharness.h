@@ -422,6 +422,29 @@ inline void RunLoopFor(int ms)
     loop.exec();
 }
 
+// The share of one core (%) this process, and the display server's process
+// `server` (-1: none, its share stays 0), spend while the event loop runs
+// for ms.
+struct TCpuShare {
+    double self = 0;
+    double server = 0;
+};
+
+inline TCpuShare MeasureCpuShare(int ms, qint64 server)
+{
+    const TCpuTime cpu0 = ProcessCpu();
+    const double server0 = server > 0 ? ProcessRunSeconds(server) : 0;
+    QElapsedTimer clock;
+    clock.start();
+    RunLoopFor(ms);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    TCpuShare s;
+    s.self = 100.0 * (ProcessCpu().Total() - cpu0.Total()) / seconds;
+    if (server > 0)
+        s.server = 100.0 * (ProcessRunSeconds(server) - server0) / seconds;
+    return s;
+}
+
 // ---------------------------------------------------------------------------
 // Options and children.
 

@@ -57,22 +57,18 @@ constexpr int kRecordingPanelWidth = 330;
 } // namespace
 
 // The row of a recording: the texts the display shows for the same reply.
+// The recorder's own row gives the date, the direction ("-" when the board
+// sent neither 1 nor 2: the arrow then keeps its direction) and the
+// temperature as the read-out shows it.
 TRecordRow DisplayedRow(const TMeasurementSample& s)
 {
-    const QDateTime when = QDateTime::fromMSecsSinceEpoch(s.wallMs);
-    TRecordRow r;
-    r.date = when.toString(QStringLiteral("dd.MM.yyyy"));
-    r.time = when.toString(QStringLiteral("hh:mm:ss.zzz"));
+    TRecordRow r = RecordRowOf(s);
+    // Five rows a second: the time with its milliseconds.
+    r.time = QDateTime::fromMSecsSinceEpoch(s.wallMs).toString(QStringLiteral("hh:mm:ss.zzz"));
     // The digits' own rounding, without the leading zeros they are drawn
     // with (016.52 on the display is 16.52 in the file).
     r.distance = DigitGroupText(s.distance / 1000.0, 5, 2, false).trimmed();
-    // The arrow keeps its direction when the board sends neither 1 nor 2:
-    // such a row says "-".
-    r.direction = s.direction == 1   ? QStringLiteral("Up")
-                  : s.direction == 2 ? QStringLiteral("Down")
-                                     : QStringLiteral("-");
     r.amperage = CurrentReadout(s.current / 1000.0);
-    r.temperature = QString::number(s.temperature);
     return r;
 }
 
